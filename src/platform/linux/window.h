@@ -1,19 +1,45 @@
 #pragma once
 // The one application window over SDL2.
+#include <string>
+
 struct SDL_Window;
-struct EngineConfig;
 
 struct WindowSize {
     int width = 0;
     int height = 0;
 };
 
+// What the window is made from; the app fills it from the configuration.
+struct WindowSettings {
+    std::string title;
+    // The virtual size; the screen size when the desktop's is unknown.
+    int width = 0;
+    int height = 0;
+    int window_width = 0;
+    int window_height = 0;
+    bool full_screen = false;
+    bool opengl = false;
+    // 16-bit colour for an OpenGL window.
+    bool bit16 = false;
+    std::string icon_file;
+};
+
+// Why the last CreateAppWindow failed: the step, and SDL's reason.
+struct WindowError {
+    const char* step = nullptr;
+    std::string reason;
+};
+
 // Full screen: the screen; else window_width x window_height when both are set, else
 // width x height.
-WindowSize ComputeWindowSize(const EngineConfig& config, WindowSize screen);
+WindowSize ComputeWindowSize(const WindowSettings& config, WindowSize screen);
 
-// Creates and shows the window titled product_name; fatal when it cannot.
-SDL_Window* CreateAppWindow();
+// For an OpenGL window, before it is made. Zero alpha bits: destination alpha then reads
+// 1, as on a back buffer without alpha.
+void SetOpenGLWindowAttributes(int colourBits, int depthBits);
+// Creates and shows the window; null when it cannot (see LastWindowError).
+SDL_Window* CreateAppWindow(const WindowSettings& settings);
+const WindowError& LastWindowError();
 // Destroys the window (a full-screen toggle creates it again).
 void DestroyAppWindow();
 // Destroys the window, the cursors and the video subsystem at the very end.
@@ -22,7 +48,8 @@ SDL_Window* GetAppWindow();
 // The client area measured after creation.
 WindowSize GetAppWindowSize();
 
-bool IsMouseInWindow();
+// Full screen: always, while there is a window.
+bool IsMouseInWindow(bool fullScreen);
 void WarpMouseInWindow(int x, int y);
 void SetMouseCapture(bool captured);
 // Minimises the window when there is one (before handing the screen to another program).
