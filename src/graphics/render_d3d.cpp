@@ -141,6 +141,10 @@ int FormatPixelSize(D3DFORMAT format) {
 }
 
 void WriteUploadRow(D3DFORMAT format, int kind, const uint8_t* source, uint8_t* destination, int width) {
+    if (kind == kUploadDeviceOrder && FormatPixelSize(format) == 4) {
+        std::memcpy(destination, source, static_cast<std::size_t>(width) * 4);
+        return;
+    }
     const int sourceSize = UploadSourceSize(kind);
     for (int x = 0; x < width; ++x, source += sourceSize) {
         uint8_t bgra[4];

@@ -164,6 +164,12 @@ void CopyAlphaFrom(Surface& surface, const Surface& alphaImage) {
 }
 
 uint32_t BlendColorOver(uint32_t source, uint32_t destination) {
+    // What the formula below gives in these cases, bit for bit, without the arithmetic:
+    // text blocks are mostly glyphs over nothing and nothing over glyphs.
+    const uint32_t sourceAlpha = source >> 24, destinationAlpha = destination >> 24;
+    if (sourceAlpha == 255) return source;
+    if (destinationAlpha == 0) return sourceAlpha == 0 ? 0 : source;
+    if (sourceAlpha == 0) return destination;
     const float as = ChannelOf(source, 3) / 255.0f, ad = ChannelOf(destination, 3) / 255.0f;
     const float a = as + (1.0f - as) * ad;
     // Nothing over nothing stays nothing; dividing by the zero alpha would make NaN channels.

@@ -21,6 +21,7 @@ public:
     TrueText_Advance GetAdvance(uint32_t character) override;
     TrueText_Glyph RenderGlyph(uint32_t character, Surface* out, float outline) override;
     float Kerning(uint32_t, uint32_t) override { return 0.0f; }
+    uint64_t GlyphSource() const override { return 1; }
 };
 
 inline constexpr int kDebugFontCell = 16;

@@ -14,6 +14,7 @@
 #include "text/debug_font.h"
 #include "text/font_definition.h"
 #include "text/font_freetype.h"
+#include "text/true_text_glyphs.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void TrueText_Destroy() {
     s.fonts.clear();
     s.sizeCache.clear();
     DebugFont_Release();
+    TrueText_ForgetGlyphs();
     TrueText_DoneFreeType();
     s.running = false;
 }

@@ -7,6 +7,15 @@
 #include "core/string_utils.h"
 #include "graphics/render.h"
 
+namespace {
+
+bool g_glyphCaching = true;
+
+}  // namespace
+
+void TrueText_SetGlyphCaching(bool on) { g_glyphCaching = on; }
+bool TrueText_GlyphCaching() { return g_glyphCaching; }
+
 float TrueText_ClampLength(float value) {
     if (!std::isfinite(value)) return 0.0f;
     return std::clamp(value, -kTextLengthLimit, kTextLengthLimit);

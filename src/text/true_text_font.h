@@ -5,6 +5,8 @@
 // - TrueText_Layer, TrueText_Glyph, TrueText_Advance: one drawing pass, one drawn glyph
 // - TrueText_Font: the font (implemented by TrueText_FreeTypeFont and TrueText_DebugFont)
 // - TrueText_ApplySize: resolves the definition's lengths for a size, then UpdateMetrics
+// - TrueText_SetGlyphCaching / TrueText_GlyphCaching: glyphs kept after their first use (on);
+//   off, every glyph comes from its source each time (comparisons)
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,6 +79,9 @@ public:
     virtual TrueText_Glyph RenderGlyph(uint32_t character, Surface* out, float outline) = 0;
     // The kerning of a pair in pixels, to be added before `right`; 0 when either is missing.
     virtual float Kerning(uint32_t left, uint32_t right) = 0;
+    // Tells glyph sources apart in glyph cache keys: fonts of one source and size draw
+    // the same glyphs (the built-in font is 1, faces count from 2, a font without one 0).
+    virtual uint64_t GlyphSource() const = 0;
 
     std::string faceName = "system";
     float size = 10.0f;
@@ -89,3 +94,6 @@ public:
 };
 
 void TrueText_ApplySize(TrueText_Font& font, float size);
+
+void TrueText_SetGlyphCaching(bool on);
+bool TrueText_GlyphCaching();

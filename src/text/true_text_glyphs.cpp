@@ -1,9 +1,9 @@
 #include "text/true_text_glyphs.h"
 
 #include <charconv>
-#include <map>
 #include <string>
 
+#include "core/lru_cache.h"
 #include "graphics/surface.h"
 #include "text/atlas.h"
 #include "text/true_text.h"
@@ -11,13 +11,44 @@
 
 namespace {
 
-constexpr std::size_t kEmptyGlyphLimit = 4096;
+// Everything a finished glyph's pixels and metrics follow from.
+struct LookKey {
+    uint64_t source = 0;
+    float size = 0.0f;
+    uint32_t code = 0;
+    float outline = 0.0f;
+    int colorMode = 0;
+    uint32_t color = 0, endColor = 0;
+    int border = 0;
+    bool operator==(const LookKey&) const = default;
+};
+
+struct LookKeyHash {
+    std::size_t operator()(const LookKey& key) const {
+        std::size_t hash = std::hash<uint64_t>{}(key.source);
+        for (const std::size_t field : {std::hash<float>{}(key.size), std::size_t{key.code}, std::hash<float>{}(key.outline),
+                                        static_cast<std::size_t>(key.colorMode), std::size_t{key.color},
+                                        std::size_t{key.endColor}, static_cast<std::size_t>(key.border)})
+            hash = HashCombine(hash, field);
+        return hash;
+    }
+};
+
+struct FinishedGlyph {
+    TrueText_Glyph metrics;
+    Surface pixels;  // none for an empty glyph
+};
+
+// Pixel bytes of finished glyphs kept: some thousands of glyphs of text-sized fonts.
+constexpr std::size_t kFinishedBudget = std::size_t{8} << 20;
+constexpr std::size_t kEntryCost = 64;
 
 struct GlyphWork {
     Surface rendered;  // what the font drew
     Surface finished;  // coloured, blurred, or read back from the cache
     std::string key;
-    std::map<std::string, float, std::less<>> emptyAdvances;  // empty glyphs need no region
+    // Finished glyphs by look, so that composing a block draws each glyph once.
+    LruCache<LookKey, FinishedGlyph, LookKeyHash> looks{kFinishedBudget};
 };
 
 GlyphWork& Work() {
@@ -83,19 +114,14 @@ void ColorAndBlur(const TrueText_Layer& layer, int border, Surface& rendered, Su
     DirectionalBlur(finished, 0, 1, border, 1.0f);
 }
 
-}  // namespace
-
-TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerIndex, char16_t code, int border) {
+// The glyph drawn afresh (or read back from the glyph cache), its pixels in work.finished.
+TrueText_CachedGlyph MakeGlyph(const TrueText_Style& style, int layerIndex, char16_t code, int border) {
     GlyphWork& work = Work();
     Atlas* atlas = TrueText_GlyphAtlas();
     Surface* cache = TrueText_GlyphCacheSurface();
     TrueText_CachedGlyph out;
     if (atlas && cache) {
         GlyphKey(style, layerIndex, code, work.key);
-        if (const auto empty = work.emptyAdvances.find(work.key); empty != work.emptyAdvances.end()) {
-            out.metrics.advance = empty->second;
-            return out;
-        }
         if (AtlasRegion* region = Atlas_Allocate(*atlas, work.key, 0, 0))
             if (ReadCached(*region, *cache, out, work.finished)) return out;
     }
@@ -103,10 +129,6 @@ TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerInd
     out.metrics = style.font->RenderGlyph(code, &work.rendered, layer.outline);
     if (out.metrics.width < 1 || out.metrics.height < 1 || !work.rendered.pixels) {
         out.metrics.width = out.metrics.height = 0;
-        if (atlas && cache) {
-            if (work.emptyAdvances.size() >= kEmptyGlyphLimit) work.emptyAdvances.clear();
-            work.emptyAdvances.emplace(work.key, out.metrics.advance);
-        }
         return out;
     }
     ColorAndBlur(layer, border, work.rendered, work.finished);
@@ -115,4 +137,27 @@ TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerInd
     return out;
 }
 
-void TrueText_ForgetEmptyGlyphs() { Work().emptyAdvances.clear(); }
+LookKey LookOf(const TrueText_Style& style, int layerIndex, char16_t code, int border) {
+    const TrueText_Layer& layer = style.font->layers[static_cast<std::size_t>(layerIndex)];
+    return LookKey{style.font->GlyphSource(), style.font->size, code, layer.outline, layer.colorMode,
+                   layer.color, layer.endColor, border};
+}
+
+TrueText_CachedGlyph ViewOf(const FinishedGlyph& glyph) {
+    return TrueText_CachedGlyph{glyph.metrics, glyph.pixels.pixels ? &glyph.pixels : nullptr};
+}
+
+}  // namespace
+
+TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerIndex, char16_t code, int border) {
+    if (!TrueText_GlyphCaching()) return MakeGlyph(style, layerIndex, code, border);
+    GlyphWork& work = Work();
+    const LookKey key = LookOf(style, layerIndex, code, border);
+    if (const FinishedGlyph* kept = work.looks.Find(key)) return ViewOf(*kept);
+    const TrueText_CachedGlyph made = MakeGlyph(style, layerIndex, code, border);
+    FinishedGlyph glyph{made.metrics, made.pixels ? std::move(work.finished) : Surface{}};
+    const std::size_t cost = kEntryCost + glyph.pixels.PixelCount() * 4;
+    return ViewOf(work.looks.Insert(key, std::move(glyph), cost));
+}
+
+void TrueText_ForgetGlyphs() { Work().looks.Clear(); }

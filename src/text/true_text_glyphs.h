@@ -1,9 +1,10 @@
 #pragma once
 // The glyphs a TrueText layer draws: rendered by the font, coloured and blurred by the
-// layer, and kept in the glyph cache when there is one (empty glyphs without a region,
-// glyphs larger than the cache not at all).
+// layer, kept finished per look (source, size, character, outline, colours, blur) within
+// a budget, least recently used going first, and in the glyph cache when there is one
+// (empty glyphs without a region, glyphs larger than the cache not at all).
 // - TrueText_GetGlyph: a unit's glyph for one layer, its pixels valid until the next call
-// - TrueText_ForgetEmptyGlyphs: drops the empty glyphs' records (with the glyph cache)
+// - TrueText_ForgetGlyphs: drops the finished glyphs kept (shutdown)
 #include <cstdint>
 
 #include "text/true_text_font.h"
@@ -17,4 +18,4 @@ struct TrueText_CachedGlyph {
 };
 
 TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerIndex, char16_t code, int border);
-void TrueText_ForgetEmptyGlyphs();
+void TrueText_ForgetGlyphs();

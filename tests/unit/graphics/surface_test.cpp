@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,6 +115,39 @@ TEST(Surface, BlendColorOver) {
     EXPECT_NEAR(AlphaOf(mixed), 191, 1);
     EXPECT_NEAR(mixed & 0xFF, 170, 1);
     EXPECT_NEAR((mixed >> 16) & 0xFF, 84, 1);
+}
+
+// The blend of "source over destination" in floating point, as it is defined; the fast
+// cases (an opaque source, a transparent destination or source) must give the very same
+// bits, over every alpha and channel value.
+uint32_t FormulaOver(uint32_t source, uint32_t destination) {
+    auto channel = [](uint32_t pixel, int i) { return static_cast<float>((pixel >> (8 * i)) & 0xFF) / 255.0f; };
+    auto pack = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.001f); };
+    const float as = channel(source, 3), ad = channel(destination, 3);
+    const float a = as + (1.0f - as) * ad;
+    if (a <= 0.0f) return 0;
+    uint32_t result = pack(a) << 24;
+    for (int i = 0; i < 3; ++i)
+        result |= pack(((1.0f - as) * ad * channel(destination, i) + as * channel(source, i)) / a) << (8 * i);
+    return result;
+}
+
+TEST(Surface, BlendColorOverShortcutsMatchTheFormula) {
+    int wrong = 0;
+    for (uint32_t alpha = 0; alpha < 256; ++alpha)
+        for (uint32_t c = 0; c < 256; ++c)
+            for (const uint32_t other : {0u, 77u, 255u}) {
+                const uint32_t varied = Rgba(c, (c + 85) & 0xFF, (c + 170) & 0xFF, alpha);
+                const uint32_t plain = Rgba(other, 255 - other, other / 2, 0);
+                const std::pair<uint32_t, uint32_t> cases[] = {
+                    {varied, plain},                          // over nothing
+                    {plain, varied},                          // nothing over it
+                    {varied | 0xFF000000u, plain | alpha << 24},  // opaque over anything
+                };
+                for (const auto& [source, destination] : cases)
+                    wrong += BlendColorOver(source, destination) != FormulaOver(source, destination);
+            }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Surface, ScaleAlphaClampsAndTruncates) {
