@@ -32,6 +32,19 @@ protected:
         fs::copy(fs::path(VELK_E2E_DIR) / game, copy_.path(), options);
     }
 
+    // Runs the game in an X window while `script` works on it; true when the game ended
+    // well and logged `logLine` and no error (failures are reported).
+    bool RunBesideScript(const std::string& script, const std::string& logLine) {
+        const GameExpectation expectation =
+            ParseExpectation("env SDL_VIDEODRIVER=x11\ntime-limit 90\n" + logLine + "\nno-log ERROR");
+        auto reader = std::async(std::launch::async, [&script] { return std::system(script.c_str()); });
+        const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
+        EXPECT_EQ(reader.get(), 0);
+        EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+        EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+        return result.exitStatus == 0;
+    }
+
     TempDir copy_;
 };
 
@@ -91,13 +104,7 @@ TEST_F(PresentUnderX, WindowShowsTheLetterboxedFrame) {
                                " && for i in $(seq 200); do grep -q 'present: drawn' '" + log +
                                "' && break; sleep 0.2; done && sleep 0.3 && xwd -silent -id $id -out '" + dump +
                                "' && xdotool mousemove --window $id 400 470 click 1";
-    const GameExpectation expectation =
-        ParseExpectation("env SDL_VIDEODRIVER=x11\ntime-limit 90\nlog present: drawn\nno-log ERROR");
-    auto reader = std::async(std::launch::async, [&script] { return std::system(script.c_str()); });
-    const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
-    EXPECT_EQ(reader.get(), 0);
-    ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
-    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+    ASSERT_TRUE(RunBesideScript(script, "log present: drawn"));
     const std::optional<XwdImage> image = ReadXwd(copy_.Read("window.xwd"));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width, 800);
@@ -126,13 +133,7 @@ TEST_F(IconUnderX, IcoFileIsTheWindowsIcon) {
     const std::string script = FindWindowScript("Velk Window Icon") +
                                " && xprop -id $id -notype -f _NET_WM_ICON 32c _NET_WM_ICON > '" + out +
                                "' && xdotool mousemove --window $id 10 10 click 1";
-    const GameExpectation expectation =
-        ParseExpectation("env SDL_VIDEODRIVER=x11\ntime-limit 90\nlog icon: ready\nno-log ERROR");
-    auto reader = std::async(std::launch::async, [&script] { return std::system(script.c_str()); });
-    const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
-    EXPECT_EQ(reader.get(), 0);
-    ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
-    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+    ASSERT_TRUE(RunBesideScript(script, "log icon: ready"));
     // Width, height, then ARGB pixels: (10, 20, 30) clear, then (10, 21, 30) opaque.
     const std::string icon = copy_.Read("icon.txt");
     EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32, 660510, 4278850846, ", 0), 0u) << icon.substr(0, 200);
