@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixtures/image_fixtures.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/xwd_image.h"
 #include "game_run.h"
 #include "x_window.h"
 
@@ -30,6 +32,19 @@ protected:
         fs::copy(fs::path(VELK_E2E_DIR) / game, copy_.path(), options);
     }
 
+    // Runs the game in an X window while `script` works on it; true when the game ended
+    // well and logged `logLine` and no error (failures are reported).
+    bool RunBesideScript(const std::string& script, const std::string& logLine) {
+        const GameExpectation expectation =
+            ParseExpectation("env SDL_VIDEODRIVER=x11\ntime-limit 90\n" + logLine + "\nno-log ERROR");
+        auto reader = std::async(std::launch::async, [&script] { return std::system(script.c_str()); });
+        const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
+        EXPECT_EQ(reader.get(), 0);
+        EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+        EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+        return result.exitStatus == 0;
+    }
+
     TempDir copy_;
 };
 
@@ -37,6 +52,7 @@ using PointerUnderX = WindowUnderX;
 using IconUnderX = WindowUnderX;
 using DoubleClickUnderX = WindowUnderX;
 using MessageBoxUnderX = WindowUnderX;
+using PresentUnderX = WindowUnderX;
 
 // Clicks at the window pixel of virtual (100, 60); once the game says it parked the
 // cursor, writes where the X pointer is relative to the window and the window's size,
@@ -77,6 +93,38 @@ TEST_F(PointerUnderX, ClickReachesScriptAndSceneInVirtualPixelsAndParkingStaysIn
 
 // The largest image of the ICO, a 24-bit bitmap whose mask clears the top-left pixel,
 // becomes the window's icon: read back from the window with xprop.
+// The pixels the X server holds for the window, dumped by xwd once the game has drawn, are
+// the game's boxes scaled by 2 behind 80-pixel black bars: edges included, since a present
+// that drops, shifts or converts rows wrongly moves them.
+TEST_F(PresentUnderX, WindowShowsTheLetterboxedFrame) {
+    Copy("present_window");
+    const std::string log = (copy_ / "user/log.txt").string();
+    const std::string dump = (copy_ / "window.xwd").string();
+    const std::string script = FindWindowScript("Velk Present Window") +
+                               " && for i in $(seq 200); do grep -q 'present: drawn' '" + log +
+                               "' && break; sleep 0.2; done && sleep 0.3 && xwd -silent -id $id -out '" + dump +
+                               "' && xdotool mousemove --window $id 400 470 click 1";
+    ASSERT_TRUE(RunBesideScript(script, "log present: drawn"));
+    const std::optional<XwdImage> image = ReadXwd(copy_.Read("window.xwd"));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 800);
+    ASSERT_EQ(image->height, 480);
+    constexpr uint32_t kBlack = 0, kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+    // Window pixel = 80 + 2 * virtual x, 2 * virtual y.
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } cases[] = {
+        {0, 0, kBlack},       {79, 479, kBlack},    {720, 0, kBlack},     {799, 479, kBlack},
+        {80, 0, kBlue},       {719, 0, kBlue},      {80, 479, kBlue},     {119, 39, kBlue},
+        {120, 40, kRed},      {319, 159, kRed},     {320, 159, kBlue},    {319, 160, kBlue},
+        {480, 300, kGreen},   {679, 459, kGreen},   {680, 459, kBlue},    {479, 300, kBlue},
+        {700, 460, kWhite},   {719, 479, kWhite},   {699, 479, kBlue},    {400, 100, kBlue},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(image->At(c.x, c.y), c.colour) << "window pixel " << c.x << "," << c.y;
+}
+
 TEST_F(IconUnderX, IcoFileIsTheWindowsIcon) {
     Copy("window_icon");
     copy_.Write("icon.ico", EncodeIco({{16, 16, 32, EncodeImage(FixtureFormat::Png, 16, 16, 4, IconPixels(16, 16))},
@@ -85,13 +133,7 @@ TEST_F(IconUnderX, IcoFileIsTheWindowsIcon) {
     const std::string script = FindWindowScript("Velk Window Icon") +
                                " && xprop -id $id -notype -f _NET_WM_ICON 32c _NET_WM_ICON > '" + out +
                                "' && xdotool mousemove --window $id 10 10 click 1";
-    const GameExpectation expectation =
-        ParseExpectation("env SDL_VIDEODRIVER=x11\ntime-limit 90\nlog icon: ready\nno-log ERROR");
-    auto reader = std::async(std::launch::async, [&script] { return std::system(script.c_str()); });
-    const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
-    EXPECT_EQ(reader.get(), 0);
-    ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
-    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+    ASSERT_TRUE(RunBesideScript(script, "log icon: ready"));
     // Width, height, then ARGB pixels: (10, 20, 30) clear, then (10, 21, 30) opaque.
     const std::string icon = copy_.Read("icon.txt");
     EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32, 660510, 4278850846, ", 0), 0u) << icon.substr(0, 200);

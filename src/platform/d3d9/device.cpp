@@ -64,7 +64,7 @@ Uint32 SdlFormat(D3DFORMAT format) {
 }
 
 // Calls rows(top, bottom) for bands of rows that cover [top, bottom), on the rasteriser's
-// threads: whole targets are cleared and presented in parallel.
+// threads: whole targets are cleared in parallel.
 template <class Rows>
 void InRowBands(LONG top, LONG bottom, const Rows& rows) {
     constexpr LONG kRowsPerBand = 32;
@@ -230,10 +230,9 @@ void DeviceImpl::CopyToWindow(HWND window) {
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
     const Uint32 from = SdlFormat(back->Format());
     uint8_t* const to = static_cast<uint8_t*>(screen->pixels);
-    InRowBands(0, std::max(h, 0), [&](LONG top, LONG bottom) {
-        SDL_ConvertPixels(w, bottom - top, from, back->Bits() + static_cast<size_t>(top) * back->Pitch(), back->Pitch(),
-                          screen->format->format, to + static_cast<size_t>(top) * screen->pitch, screen->pitch);
-    });
+    // One thread: the copy is bound by memory, and handing its bands to the workers cost
+    // twice the processor time and, under load, waits for descheduled workers.
+    SDL_ConvertPixels(w, std::max(h, 0), from, back->Bits(), back->Pitch(), screen->format->format, to, screen->pitch);
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     SDL_UpdateWindowSurface(window);
 }
