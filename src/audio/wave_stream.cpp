@@ -51,6 +51,7 @@ void VWaveStream::readHeader(int64_t fileSize) {
     channels = channelCount;
     rate = static_cast<int>(sampleRate);
     const int bytesPerFrame = channels * bits / 8;
+    frameBytes_ = bytesPerFrame;
     dataBegin_ = static_cast<int64_t>(kFormatPartSize + kDataHeaderSize);
     // The size is the file's word; the file's end and whole frames bound it, since OpenAL
     // refuses a buffer with a partial frame.
@@ -72,7 +73,8 @@ void VWaveStream::close() { file_.reset(); }
 
 int VWaveStream::read(char* buffer, int bytes) {
     if (!file_ || bytes <= 0) return 0;
-    const auto wanted = static_cast<std::size_t>(std::min<int64_t>(bytes, dataEnd_ - position_));
+    // A request that is not whole frames gets the whole frames in it, as OpenAL needs.
+    const auto wanted = static_cast<std::size_t>(std::min<int64_t>(bytes - bytes % frameBytes_, dataEnd_ - position_));
     const std::size_t got = std::fread(buffer, 1, wanted, file_.get());
     position_ += static_cast<int64_t>(got);
     return static_cast<int>(got);

@@ -19,4 +19,5 @@ private:
     int64_t dataBegin_ = 0;
     int64_t dataEnd_ = 0;
     int64_t position_ = 0;
+    int frameBytes_ = 1;
 };

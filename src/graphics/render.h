@@ -111,5 +111,3 @@ int ParseBlendFactor(const char* word);
 int ParseCompareFunc(const char* word);
 int ParseCullMode(const char* word);
 
-int ParseHexColor(const char* text);
-uint32_t MakeColorARGB(const char* text, uint32_t rgb, float alpha);

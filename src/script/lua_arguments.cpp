@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/log.h"
-#include "graphics/render.h"
+#include "graphics/hex_color.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/string_utils.h"
+#include "graphics/hex_color.h"
 #include "graphics/render.h"
 #include "text/true_text_font.h"
 

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstring>
 #include <cstdint>
-#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -34,8 +33,8 @@ std::string FaceOf(const uint8_t* data, std::size_t size) {
     return face;
 }
 
-void Prepare(const std::string& path) {
-    StartFontsOnce(std::filesystem::path(path).parent_path().string());
+void Prepare() {
+    StartFontsOnce();
     TrueText_ClearFaceCache();
 }
 
@@ -59,7 +58,8 @@ void UseFace(std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string face = FaceOf(data, size);
-    Prepare(WriteFuzzFile(reinterpret_cast<const uint8_t*>(face.data()), face.size(), "ttf"));
+    WriteFuzzFile(reinterpret_cast<const uint8_t*>(face.data()), face.size(), "ttf");
+    Prepare();
     RunFuzzInput([&] { UseFace(size); });
     return 0;
 }

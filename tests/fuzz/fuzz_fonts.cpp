@@ -3,12 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "graphics/render.h"
-#include "storage/storage.h"
+#include "fuzz_support.h"
 #include "text/font_freetype.h"
-
-// Lengths in "dp" read the window size; there is no window here.
-RendererState g_renderer;
 
 const std::string& RealFace() {
     static const std::string face = [] {
@@ -20,10 +16,9 @@ const std::string& RealFace() {
     return face;
 }
 
-void StartFontsOnce(const std::string& folder) {
-    static const bool started = [&] {
-        InitStorage();
-        AddDirectoryStorage(folder, false, true);
+void StartFontsOnce() {
+    static const bool started = [] {
+        MountFuzzFolder();
         TrueText_InitFreeType();
         return true;
     }();

@@ -7,5 +7,5 @@ inline constexpr const char* kRealFace = "/usr/share/fonts/truetype/dejavu/DejaV
 // The bytes of kRealFace (fonts-dejavu-core is a build dependency of the targets).
 const std::string& RealFace();
 
-// Mounts the folder as the game's data and starts FreeType, on the first call only.
-void StartFontsOnce(const std::string& folder);
+// Mounts the input folder as the game's data and starts FreeType, on the first call only.
+void StartFontsOnce();

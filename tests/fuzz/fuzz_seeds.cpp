@@ -12,6 +12,7 @@
 #include "fixtures/fnt_fixture.h"
 #include "fixtures/image_fixtures.h"
 #include "fixtures/pack_writer.h"
+#include "fixtures/sound_fixtures.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/theora_video.h"
 #include "fixtures/zip_writer.h"
@@ -136,6 +137,47 @@ std::vector<std::string> TheoraSeeds() {
     return seeds;
 }
 
+// Short files: a Vorbis file's set-up headers alone take a few kilobytes of an input.
+std::vector<std::string> OggSeeds() {
+    std::vector<std::string> seeds = {EncodeOgg(1, 8000, ToneFloats(1, 8000, 600, 440, 0.5)),
+                                      EncodeOgg(2, 11025, ToneFloats(2, 11025, 900, 660, 0.4)),
+                                      EncodeOgg(6, 8000, ToneFloats(6, 8000, 300, 220, 0.3))};
+    const auto damaged = DamagedOggs(seeds[0]);
+    for (std::size_t i = 0; i < damaged.size(); i += 7) seeds.push_back(damaged[i].bytes);
+    return seeds;
+}
+
+std::vector<std::string> WavSeeds() {
+    return {MakeWav({}, TonePcm16(1, 8000, 40, 440, 0.5)),
+            MakeWav({.channels = 2, .rate = 22050, .bits = 8}, std::string(30, '\x80')),
+            MakeWav({.channels = 2}, TonePcm16(2, 8000, 9, 440, 0.5) + "x"),
+            MakeWav({.dataSize = 1000}, TonePcm16(1, 8000, 10, 440, 0.5)),
+            MakeWav({.betweenChunks = "LIST\4\0\0\0abcd"}, TonePcm16(1, 8000, 10, 440, 0.5))};
+}
+
+// "face.ttf" and "input.ttf" are the faces beside the input.
+std::vector<std::string> Fn2Seeds() {
+    return {"font = \"face.ttf\"\nlayers = [\n  { color = \"#000000\" outline = 2 }\n  { color = \"#ffffff\" }\n]\n",
+            "font = \"face\"\nfont_scale = 1.5\nlayers = [\n  { color = \"#000000\" x = 3 y = 3 blur = 2 alpha = 0.6 }\n"
+            "  { color = \"#102050\" outline = 3 }\n  { color = { start = \"#fff6b0\" end = \"#ff9a20\" } }\n]\n",
+            "clip_top = \"2px\" clip_right = \"1dp\" clip_bottom = \"0.5em\" clip_left = 3\n"
+            "word_spacing = \"0.25em\" letter_spacing = \"-1px\" line_spacing = \"4dp\" paragraph_spacing = \"1em\"\n",
+            "layers = { a = { color = \"80ff0000\" blur = \"1em\" } b = { outline = 100 alpha = 7 } }\n"};
+}
+
+// "dot" (with the sprites "a" and "b"), "mask.tga" and "emitter.txt" are beside the input.
+std::vector<std::string> ParticleSeeds() {
+    return {"(generator\n  (texture dot)\n  (blending add)\n  (particle_limit 400)\n  (flow 0 160)\n"
+            "  (starting_velocity 0 140 260)\n  (starting_direction 0 -20 20)\n  (starting_rotation 0 0 360)\n"
+            "  (gravity 180)\n  (particle_spin 0 240)\n  (particle_scale [0 0.7] [1.8 0.15])\n"
+            "  (particle_alpha [0 0] [0.1 1] [1.8 0])\n  (particle_color [0 1 0.9 0.5] [1.8 1 0.3 0.1]))\n",
+            "(generator emitter.txt)\n(generator (texture dot) (particle_limit 20) (burst [0 5] [2 0]) (looped 0)"
+            " (explosion_parts 3) (relative_direction 1) (relative_rotation 1))\n",
+            "(generator (texture dot) (particle_limit 30) (shape_maskGreen mask.tga 10) (generator_angle 45) (flow 0 50)"
+            " (radial_acceleration -5 5) (tangential_acceleration 3))\n",
+            "(generator (texture dot) (particle_limit 5) (sprite b a) (coords 0 0 0.5 0.5) (blending subtr) (burst 0 9))\n"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,5 +196,9 @@ int main(int argc, char** argv) {
     WriteSeeds(root / "collision_mask", ImageSeeds());
     WriteSeeds(root / "freetype", FreeTypeSeeds());
     WriteSeeds(root / "theora", TheoraSeeds());
+    WriteSeeds(root / "ogg", OggSeeds());
+    WriteSeeds(root / "wav", WavSeeds());
+    WriteSeeds(root / "fn2", Fn2Seeds());
+    WriteSeeds(root / "particle", ParticleSeeds());
     return 0;
 }

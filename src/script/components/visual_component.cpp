@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/string_utils.h"
+#include "graphics/hex_color.h"
 #include "graphics/render.h"
 #include "graphics/sprite_batch.h"
 #include "script/lua_base.h"

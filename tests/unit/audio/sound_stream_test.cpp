@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "audio/ogg_stream.h"
 #include "audio/wave_stream.h"
@@ -65,6 +67,45 @@ TEST_F(SoundStreamTest, WaveHeadersOutsideTheTableAreFatal) {
     EXPECT_EXIT(Fatal([] { CreateSoundStream("short.wav"); }), testing::ExitedWithCode(kExitFatal), "Wrong wave file");
     dir.Write("nodata.wav", MakeWav({}, "").substr(0, 40));
     EXPECT_EXIT(Fatal([] { CreateSoundStream("nodata.wav"); }), testing::ExitedWithCode(kExitFatal), "Wrong wave data");
+}
+
+// Each read hands out whole frames, whatever size it is asked for: a partial frame would
+// shift every later sample by a byte or a channel.
+TEST_F(SoundStreamTest, WaveReadsOfAnySizeGiveWholeFrames) {
+    struct ReadCase {
+        uint16_t channels, bits;
+        int chunk;
+        std::optional<uint32_t> dataSize;
+    };
+    const ReadCase cases[] = {
+        {2, 16, 6, 0x2603de},  // a size far past the file's 19 data bytes
+        {2, 16, 3, std::nullopt},
+        {1, 16, 7, std::nullopt},
+        {2, 8, 5, std::nullopt},
+        {1, 8, 1, std::nullopt},
+    };
+    for (const ReadCase& c : cases) {
+        WavSpec spec;
+        spec.channels = c.channels;
+        spec.bits = c.bits;
+        spec.dataSize = c.dataSize;
+        std::string pcm;
+        for (int i = 0; i < 19; ++i) pcm += static_cast<char>(i * 13);
+        dir.Write("frames.wav", MakeWav(spec, pcm));
+        auto stream = CreateSoundStream("frames.wav");
+        const int frame = c.channels * c.bits / 8;
+        const std::string label = std::to_string(c.channels) + " x " + std::to_string(c.bits) + " bits, reads of " +
+                                  std::to_string(c.chunk);
+        std::string buffer(static_cast<std::size_t>(c.chunk), '\0');
+        std::string out;
+        while (const int got = stream->read(buffer.data(), c.chunk)) {
+            ASSERT_EQ(got % frame, 0) << label;
+            out.append(buffer, 0, static_cast<std::size_t>(got));
+        }
+        // Less than a frame holds no frame: nothing is read.
+        EXPECT_EQ(out, c.chunk < frame ? "" : pcm.substr(0, stream->totalBytes)) << label;
+        EXPECT_EQ(stream->totalBytes, 19 - 19 % frame) << label;
+    }
 }
 
 TEST_F(SoundStreamTest, EightBitMonoOfOneSecond) {

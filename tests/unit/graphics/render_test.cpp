@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "graphics/hex_color.h"
 #include "render_fixture.h"
 
 namespace {
