@@ -1,5 +1,5 @@
 -- A native method given straight as a callback: the engine deletes the dropped scene
--- between frames, outside any script, and calls the object's on_destroy with no argument
+-- between frames, outside any script, and calls its layer's on_destroy with no argument
 -- for the method to read.
 local scene
 
@@ -9,11 +9,8 @@ function init()
   scene = Scene()
   local layer = Layer()
   scene:attach_layer(layer)
+  layer.on_destroy = layer.set_enabled
   layer:finalize_setup()
-  local ship = GameObject()
-  layer:attach_object(ship)
-  ship.on_destroy = ship.set_enabled
-  ship:finalize_setup()
 end
 
 function render() end
