@@ -19,7 +19,8 @@ struct Request {
 void PushFunctionName(lua_State* L, lua_Debug& running) {
     const int base = lua_gettop(L);
     lua_getinfo(L, "fn", &running);
-    const char* method = lua_getupvalue(L, base + 1, 2) ? lua_tostring(L, -1) : nullptr;
+    const bool named = lua_getupvalue(L, base + 1, 2) && lua_type(L, -1) == LUA_TSTRING;
+    const char* method = named ? lua_tostring(L, -1) : nullptr;
     const char* className = lua_getlocal(L, &running, 1) ? LuaObjectClassName(L, -1) : nullptr;
     if (method && className) {
         lua_pushfstring(L, "%s:%s", className, method);
