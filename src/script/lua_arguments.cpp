@@ -2,13 +2,25 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/log.h"
 #include "graphics/hex_color.h"
+#include "script/lua_error_context.h"
 
 namespace {
 
 constexpr const char* kWrongArgument = "Wrong argument for function";
+
+// The fatal text leads with kWrongArgument, then names the method, the argument and the
+// script line. Arguments count from the first after the object, as `obj:method(a)` reads.
+[[noreturn]] void StopWithWrongArgument(lua_State* L, int index, const char* expected, int line) {
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "argument %d (%s) is not %s", index - 1, luaL_typename(L, index), expected);
+    const std::string context = LuaErrorContext(L, detail);
+    LogError(__FILE__, line, "%s\n%s", kWrongArgument, context.c_str());
+}
 
 }  // namespace
 
@@ -40,12 +52,12 @@ uint32_t ReadColorArgument(lua_State* L, int colorIndex, int alphaIndex, uint32_
 
 const char* LuaArgString(lua_State* L) {
     const int type = lua_type(L, 2);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) LogError(__FILE__, __LINE__, "%s", kWrongArgument);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) StopWithWrongArgument(L, 2, "a string or a number", __LINE__);
     return lua_tostring(L, 2);
 }
 
 float LuaArgNumber(lua_State* L, int index) {
-    if (!lua_isnumber(L, index)) LogError(__FILE__, __LINE__, "%s", kWrongArgument);
+    if (!lua_isnumber(L, index)) StopWithWrongArgument(L, index, "a number", __LINE__);
     return static_cast<float>(lua_tonumber(L, index));
 }
 
@@ -54,6 +66,6 @@ float LuaArgNumberOr(lua_State* L, int index, float fallback) {
 }
 
 bool LuaArgBool(lua_State* L) {
-    if (lua_type(L, 2) != LUA_TBOOLEAN) LogError(__FILE__, __LINE__, "%s", kWrongArgument);
+    if (lua_type(L, 2) != LUA_TBOOLEAN) StopWithWrongArgument(L, 2, "a boolean", __LINE__);
     return lua_toboolean(L, 2);
 }

@@ -2,7 +2,8 @@
 // The binding of one script-visible class: its global constructor, its box metatable
 // and the closures of its method table. T provides `kClassName` and `methods`, a
 // table of rows ended by a row whose name is null; a row's index is its closure's
-// upvalue, so the order of rows is part of the binding.
+// upvalue 1, so the order of rows is part of the binding. Upvalue 2 is the row's name,
+// which error texts read (LuaErrorContext).
 #include <lua.hpp>
 
 #include "script/lua_base.h"
@@ -73,7 +74,8 @@ private:
         lua_createtable(L, static_cast<int>(rowCount()), 0);
         for (int row = 0; T::methods[row].name; ++row) {
             lua_pushnumber(L, row);
-            lua_pushcclosure(L, thunk, 1);
+            lua_pushstring(L, T::methods[row].name);
+            lua_pushcclosure(L, thunk, kThunkUpvalues);
             lua_rawseti(L, -2, row + 1);
         }
         lua_pushlightuserdata(L, const_cast<char*>(&kClosuresKey));
@@ -82,6 +84,7 @@ private:
     }
 
     static inline const char kClosuresKey = 0;
+    static constexpr int kThunkUpvalues = 2;
 
     static lua_Integer rowCount() {
         static const lua_Integer count = [] {

@@ -115,6 +115,7 @@ struct ObjectBox {
     ObjectRecord* record;
     uint64_t generation;
     uint64_t tag;  // tells our boxes from any other userdata of the same size
+    const char* className;  // the object's own class, for error texts
 };
 
 std::vector<std::unique_ptr<ObjectModel>> g_models;
@@ -352,7 +353,7 @@ void LuaPushEmptyObject(lua_State* L, const char* className) {
     // Room for [0] and the GameClass level's methods from the start: no rehash on the way.
     lua_createtable(L, 0, 48);
     auto* box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox)));
-    *box = ObjectBox{&g_noRecord, 0, kBoxTag};
+    *box = ObjectBox{&g_noRecord, 0, kBoxTag, className};
     luaL_getmetatable(L, className);
     lua_setmetatable(L, -2);
     lua_rawseti(L, -2, 0);
@@ -418,6 +419,13 @@ void LuaRaiseWrongClass(lua_State* L, const char* method, const char* className)
 }
 
 LuaClass* LuaToObject(lua_State* L, int index) { return BoxObject(ToBox(L, index)); }
+
+const char* LuaObjectClassName(lua_State* L, int index) {
+    PushElementZero(L, index);
+    const ObjectBox* box = ToBox(L, -1);
+    lua_pop(L, 1);
+    return BoxObject(box) ? box->className : nullptr;
+}
 
 LuaClass* LuaArgAnyObject(lua_State* L) {
     const ObjectBox* box = ArgumentBox(L);

@@ -106,6 +106,9 @@ LuaClass* LuaMethodObject(lua_State* L, const char* method, const char* classNam
 
 // The live object whose box is the value at the index; null for anything else.
 LuaClass* LuaToObject(lua_State* L, int index);
+// The class name ("GameObject") of the live object whose table is at the index; null for
+// anything else.
+const char* LuaObjectClassName(lua_State* L, int index);
 
 // Object arguments (the object is argument 1, the first real argument is 2); the value
 // readers are in lua_arguments.h.
