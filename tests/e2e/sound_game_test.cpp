@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -27,10 +28,11 @@ uint32_t Word(const std::string& bytes, std::size_t at, int size) {
     return value;
 }
 
-// The recording mixed to mono, as floats; 16-bit or float samples.
+// The recording mixed to mono, and each of its channels, as floats; 16-bit or float samples.
 struct Recording {
     int rate = 0;
     std::vector<float> samples;
+    std::vector<std::vector<float>> channels;
 };
 
 Recording ReadRecording(const std::string& bytes) {
@@ -50,6 +52,7 @@ Recording ReadRecording(const std::string& bytes) {
             // Sizes are written when the device closes; a recording cut short has none.
             if (size == 0 || at + 8 + size > bytes.size()) size = bytes.size() - at - 8;
             const std::size_t frameBytes = static_cast<std::size_t>(channels * bits / 8);
+            out.channels.resize(static_cast<std::size_t>(channels));
             for (std::size_t f = at + 8; frameBytes && f + frameBytes <= at + 8 + size; f += frameBytes) {
                 float sum = 0;
                 for (int c = 0; c < channels; ++c) {
@@ -61,6 +64,7 @@ Recording ReadRecording(const std::string& bytes) {
                         value = static_cast<float>(static_cast<int16_t>(raw)) / 32768.0f;
                     }
                     sum += value;
+                    out.channels[static_cast<std::size_t>(c)].push_back(value);
                 }
                 out.samples.push_back(sum / static_cast<float>(channels));
             }
@@ -72,16 +76,20 @@ Recording ReadRecording(const std::string& bytes) {
 }
 
 // The level of one frequency in a Hann-windowed stretch, as an amplitude.
-double Level(const Recording& r, std::size_t start, std::size_t length, double frequency) {
+double Level(const std::vector<float>& samples, int rate, std::size_t start, std::size_t length, double frequency) {
     double re = 0, im = 0, weights = 0;
-    for (std::size_t i = 0; i < length && start + i < r.samples.size(); ++i) {
+    for (std::size_t i = 0; i < length && start + i < samples.size(); ++i) {
         const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(length));
-        const double phase = 2 * std::numbers::pi * frequency * static_cast<double>(start + i) / r.rate;
-        re += w * r.samples[start + i] * std::cos(phase);
-        im += w * r.samples[start + i] * std::sin(phase);
+        const double phase = 2 * std::numbers::pi * frequency * static_cast<double>(start + i) / rate;
+        re += w * samples[start + i] * std::cos(phase);
+        im += w * samples[start + i] * std::sin(phase);
         weights += w;
     }
     return weights > 0 ? 2 * std::hypot(re, im) / weights : 0;
+}
+
+double Level(const Recording& r, std::size_t start, std::size_t length, double frequency) {
+    return Level(r.samples, r.rate, start, length, frequency);
 }
 
 class SoundGame : public testing::Test {
@@ -94,7 +102,7 @@ protected:
     }
     GameResult Run(const std::string& script, const std::string& expect) {
         copy_.Write("data/init.lua", script);
-        copy_.Write("alsoft.conf", "[general]\nfrequency = 44100\nsample-type = int16\n[wave]\nfile = " +
+        copy_.Write("alsoft.conf", "[general]\nfrequency = 44100\nsample-type = int16\nchannels = stereo\n[wave]\nfile = " +
                                        (copy_ / "out.wav").string() + "\n");
         expectation_ = ParseExpectation(expect + "\ntime-limit 60\nenv ALSOFT_DRIVERS=wave\nenv ALSOFT_CONF=" +
                                         (copy_ / "alsoft.conf").string());
@@ -219,6 +227,124 @@ function render() end
     const float loudest = std::abs(*std::max_element(r.samples.begin(), r.samples.end(),
                                                      [](float a, float b) { return std::abs(a) < std::abs(b); }));
     EXPECT_LT(loudest, 0.001f);
+}
+
+// Files of more than two channels are mixed to stereo in Vorbis channel order: each
+// channel carries its own tone, and every tone is found on its own side(s) and nowhere else.
+struct ChannelTone {
+    double frequency;
+    bool left, right;
+};
+struct MixCase {
+    const char* name;
+    std::vector<ChannelTone> tones;  // one per channel, 0 Hz for a silent channel
+};
+
+TEST_F(SoundGame, ManyChannelOggsAreMixedToStereoInVorbisOrder) {
+    const std::vector<MixCase> cases = {
+        {"quad", {{440, true, false}, {1000, false, true}, {550, true, false}, {1300, false, true}}},
+        {"5.1",
+         {{440, true, false}, {660, true, true}, {1000, false, true}, {550, true, false}, {1300, false, true}, {0, false, false}}},
+    };
+    for (const MixCase& mix : cases) {
+        SCOPED_TRACE(mix.name);
+        const int rate = 22050, frames = rate * 2, channels = static_cast<int>(mix.tones.size());
+        std::vector<float> pcm(static_cast<std::size_t>(frames * channels));
+        for (int c = 0; c < channels; ++c) {
+            const double frequency = mix.tones[static_cast<std::size_t>(c)].frequency;
+            if (frequency == 0) continue;
+            const std::vector<float> tone = ToneFloats(1, rate, frames, frequency, 0.3);
+            for (int f = 0; f < frames; ++f) pcm[static_cast<std::size_t>(f * channels + c)] = tone[static_cast<std::size_t>(f)];
+        }
+        copy_.Write("data/music/many.ogg", EncodeOgg(channels, rate, pcm));
+        const GameResult result = Run(R"(
+local start
+function boot() end
+function init() snd_play_music('music/many') end
+function update(dt)
+  start = start or timer_time()
+  if timer_time() - start > 1.5 then sys_exit() end
+end
+function render() end
+)", "no-log OpenAL error");
+        ASSERT_EQ(result.exitStatus, 0) << Describe(result);
+        const Recording r = ReadRecording(ReadWholeFile(copy_ / "out.wav"));
+        ASSERT_EQ(r.channels.size(), 2u);
+        const std::size_t window = static_cast<std::size_t>(r.rate) / 25;
+        for (const ChannelTone& tone : mix.tones) {
+            if (tone.frequency == 0) continue;
+            for (const bool leftSide : {true, false}) {
+                const std::vector<float>& side = r.channels[leftSide ? 0 : 1];
+                double loudest = 0;
+                for (std::size_t at = 0; at + window <= side.size(); at += window / 2)
+                    loudest = std::max(loudest, Level(side, r.rate, at, window, tone.frequency));
+                const bool expected = leftSide ? tone.left : tone.right;
+                if (expected) {
+                    EXPECT_GT(loudest, 0.03) << tone.frequency << " Hz " << (leftSide ? "left" : "right");
+                } else {
+                    EXPECT_LT(loudest, 0.003) << tone.frequency << " Hz " << (leftSide ? "left" : "right");
+                }
+            }
+        }
+    }
+}
+
+// Damaged Ogg files through the real game, audio on: each ends the game either cleanly
+// (the stream just ends) or with the stream's fatal error naming it; never with a crash.
+// As music (streamed) and as a sound (read whole at load).
+GameResult PlayDamaged(const std::string& bytes, bool asMusic) {
+    TempDir game;
+    fs::copy(kE2eDir / "common", game.path(), fs::copy_options::recursive);
+    std::string config = ReadWholeFile(game / "config.cfg");
+    config.replace(config.find("disable_audio = true"), 20, "disable_audio = false");
+    game.Write("config.cfg", config);
+    game.Write(asMusic ? "data/music/damaged.ogg" : "data/sounds/damaged.ogg", bytes);
+    game.Write("data/init.lua", std::string(R"(
+local start
+function boot() end
+function init() snd_load() )") + (asMusic ? "snd_play_music('music/damaged')" : "snd_play_sound('damaged')") + R"( end
+function update(dt)
+  start = start or timer_time()
+  if timer_time() - start > 0.5 then sys_exit() end
+end
+function render() end
+)");
+    return RunGame(VELK_EXECUTABLE, game.path(), ParseExpectation("time-limit 120\nenv ALSOFT_DRIVERS=null"));
+}
+
+TEST(DamagedOggGame, EndsCleanlyOrWithTheStreamError) {
+    const std::string ogg = EncodeOgg(1, 22050, ToneFloats(1, 22050, 22050, 440, 0.4));
+    const std::vector<DamagedOgg> damaged = DamagedOggs(ogg);
+    ASSERT_GT(damaged.size(), 10u);
+    struct Run {
+        std::string label;
+        std::future<GameResult> result;
+    };
+    constexpr std::size_t kAtOnce = 4;
+    std::vector<Run> running;
+    int streamErrors = 0;
+    const auto check = [&streamErrors](Run& run) {
+        const GameResult result = run.result.get();
+        ASSERT_TRUE(result.exitStatus.has_value()) << run.label << ": signal " << result.signal << "\n" << result.output;
+        const int status = *result.exitStatus;
+        EXPECT_TRUE(status == 0 || status == 3) << run.label << ": exit " << status << "\n" << result.log;
+        if (status == 3) {
+            ++streamErrors;
+            EXPECT_NE(result.log.find("OggStream(\""), std::string::npos) << run.label << "\n" << result.log;
+        }
+    };
+    for (const DamagedOgg& file : damaged) {
+        for (const bool asMusic : {true, false}) {
+            if (running.size() == kAtOnce) {
+                check(running.front());
+                running.erase(running.begin());
+            }
+            running.push_back({file.label + (asMusic ? " (music)" : " (sound)"),
+                               std::async(std::launch::async, PlayDamaged, file.bytes, asMusic)});
+        }
+    }
+    for (Run& run : running) check(run);
+    EXPECT_GT(streamErrors, 0) << "some damage reaches the stream's error";
 }
 
 TEST_F(SoundGame, WithoutADeviceTheGameRunsSilentAndEnds) {
