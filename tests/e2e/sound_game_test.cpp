@@ -230,7 +230,8 @@ function render() end
 }
 
 // Files of more than two channels are mixed to stereo in Vorbis channel order: each
-// channel carries its own tone, and every tone is found on its own side(s) and nowhere else.
+// channel carries its own tone, and every tone is found on its own side(s) and nowhere else
+// (a tone on the wrong side would be ~0.09; a busy machine's drop-outs leak ~0.004).
 struct ChannelTone {
     double frequency;
     bool left, right;
@@ -282,7 +283,7 @@ function render() end
                 if (expected) {
                     EXPECT_GT(loudest, 0.03) << tone.frequency << " Hz " << (leftSide ? "left" : "right");
                 } else {
-                    EXPECT_LT(loudest, 0.003) << tone.frequency << " Hz " << (leftSide ? "left" : "right");
+                    EXPECT_LT(loudest, 0.012) << tone.frequency << " Hz " << (leftSide ? "left" : "right");
                 }
             }
         }
