@@ -1,8 +1,9 @@
 // The span functions. The fast ones cover 2D sprites (affine, one colour, a 32-bit target,
-// at most source-alpha blending) stepped in 32.32 fixed point; the generic ones cover every
+// source-alpha or additive blending or none) stepped in 32.32 fixed point; the generic ones cover every
 // state, perspective included, in floating point.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "platform/d3d9/pixel_color.h"
 #include "platform/d3d9/pixel_format.h"
@@ -18,6 +19,10 @@
 namespace {
 
 using RowFunction = void (*)(const SpanContext& c, int y, int xl, int xr);
+
+// The blends the fast spans draw: none, SRCALPHA/INVSRCALPHA and SRCALPHA/ONE, both ADD.
+enum FastBlendKind { kNoBlend = 0, kAlphaBlend = 1, kAddBlend = 2, kOtherBlend = -1 };
+constexpr int kFullProduct = 255 * 255;  // Blend's clamp of a channel's sum
 
 // A span function from one that draws a row.
 template <RowFunction Row>
@@ -39,7 +44,12 @@ void SolidSpan(const SpanContext& c, int y, int xl, int xr) {
     const uint32_t alpha = TargetAlpha(c.target);
     const uint32_t colour = c.tri.flat;
     if (c.state.blend) {
-        for (int x = xl; x <= xr; ++x) row[x] = BlendSrcAlpha(colour, row[x]) | alpha;
+        const DrawState& st = c.state;
+        if (st.dstBlend == D3DBLEND_INVSRCALPHA) {
+            for (int x = xl; x <= xr; ++x) row[x] = BlendSrcAlpha(colour, row[x]) | alpha;
+        } else {
+            for (int x = xl; x <= xr; ++x) row[x] = Blend(colour, row[x], st.srcBlend, st.dstBlend, st.blendOp) | alpha;
+        }
     } else {
         std::fill(row + xl, row + xr + 1, colour | alpha);
     }
@@ -77,17 +87,34 @@ private:
     }
 };
 
-template <bool Blend, bool White>
+// SRCALPHA, ONE, ADD: min(src * a + dst * 255, 255 * 255) / 255, rounded as Blend rounds it;
+// one or two pixels.
+VELK_HOT __m128i BlendAddLanes(__m128i src, __m128i dst) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+    const __m128i dst255 = _mm_sub_epi16(_mm_slli_epi16(dst, 8), dst);
+    const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(src, alpha), dst255);
+    return Div255Vector(_mm_sub_epi16(sum, _mm_subs_epu16(sum, _mm_set1_epi16(static_cast<short>(kFullProduct)))));
+}
+
+template <int Blend>
+VELK_HOT __m128i BlendLanes(__m128i src, __m128i dst) {
+    if constexpr (Blend == kAddBlend)
+        return BlendAddLanes(src, dst);
+    else
+        return BlendSrcAlphaLanes(src, dst);
+}
+
+template <int Blend, bool White>
 VELK_HOT __m128i ShadeLanes(__m128i src, __m128i colour, __m128i dst) {
     if constexpr (!White) src = ModulateLanes(src, colour);
-    if constexpr (Blend) src = BlendSrcAlphaLanes(src, dst);
+    if constexpr (Blend) src = BlendLanes<Blend>(src, dst);
     return src;
 }
 
 // Filtered texels, two pixels at a time. Transparent samples are blended like any other
 // (they leave the pixel as it was): testing for them costs more in mispredicted branches
 // than it saves.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 void FastLinearSpan(const SpanContext& c, int y, int xl, int xr) {
     const Triangle& t = c.tri;
     const SamplerView sampler = c.state.sampler;  // a copy the target's stores cannot alias
@@ -131,11 +158,29 @@ VELK_WIDE_HOT __m256i Div255Wide(__m256i x) {
 
 // SRCALPHA, INVSRCALPHA, ADD: dst * 255 + (src - dst) * a, one multiply; the sum fits 16 bits,
 // so it is the same modulo 2^16 whatever the intermediate wrap.
+VELK_WIDE_HOT __m256i AlphaWide(__m256i src) {
+    return _mm256_shuffle_epi8(src, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                                     6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+}
+
 VELK_WIDE_HOT __m256i BlendSrcAlphaWide(__m256i src, __m256i dst) {
-    const __m256i alpha = _mm256_shuffle_epi8(src, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6,
-                                                                     7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
     const __m256i dst255 = _mm256_sub_epi16(_mm256_slli_epi16(dst, 8), dst);
-    return Div255Wide(_mm256_add_epi16(dst255, _mm256_mullo_epi16(_mm256_sub_epi16(src, dst), alpha)));
+    return Div255Wide(_mm256_add_epi16(dst255, _mm256_mullo_epi16(_mm256_sub_epi16(src, dst), AlphaWide(src))));
+}
+
+// SRCALPHA, ONE, ADD, as BlendAddLanes.
+VELK_WIDE_HOT __m256i BlendAddWide(__m256i src, __m256i dst) {
+    const __m256i dst255 = _mm256_sub_epi16(_mm256_slli_epi16(dst, 8), dst);
+    const __m256i sum = _mm256_adds_epu16(_mm256_mullo_epi16(src, AlphaWide(src)), dst255);
+    return Div255Wide(_mm256_min_epu16(sum, _mm256_set1_epi16(static_cast<short>(kFullProduct))));
+}
+
+template <int Blend>
+VELK_WIDE_HOT __m256i BlendWide(__m256i src, __m256i dst) {
+    if constexpr (Blend == kAddBlend)
+        return BlendAddWide(src, dst);
+    else
+        return BlendSrcAlphaWide(src, dst);
 }
 
 // Two pixels' texel pairs side by side in each 128-bit half: a and b low, c and d high.
@@ -169,7 +214,7 @@ VELK_WIDE_HOT __m256i BilinearWide(const TexelRows (&rows)[4], uint64_t across, 
 }
 
 // Four pixels from step on, shaded over dst (four target pixels), packed.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDE_HOT __m128i WideGroup(const SamplerView& sampler, FastStepper& step, __m256i colour, __m128i dst) {
     TexelRows rows[4];
     uint64_t across = 0, down = 0;
@@ -182,7 +227,7 @@ VELK_WIDE_HOT __m128i WideGroup(const SamplerView& sampler, FastStepper& step, _
     }
     __m256i src = BilinearWide(rows, across, down);
     if constexpr (!White) src = Div255Wide(_mm256_mullo_epi16(src, colour));
-    if constexpr (Blend) src = BlendSrcAlphaWide(src, _mm256_cvtepu8_epi16(dst));
+    if constexpr (Blend) src = BlendWide<Blend>(src, _mm256_cvtepu8_epi16(dst));
     return _mm_packus_epi16(_mm256_castsi256_si128(src), _mm256_extracti128_si256(src, 1));
 }
 
@@ -190,7 +235,7 @@ VELK_WIDE_HOT __m128i WideGroup(const SamplerView& sampler, FastStepper& step, _
 // its target pixels are read before any is drawn, so where it overlaps the group before,
 // both draw the same values. A row ends without a loop over its odd pixels, and without
 // the branch misses of one.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDE void WideLinearSpan(const SpanContext& c, int y, int xl, int xr) {
     const Triangle& t = c.tri;
     const SamplerView sampler = c.state.sampler;  // a copy the target's stores cannot alias
@@ -263,20 +308,20 @@ VELK_WIDE_HOT __m256i DownPair(const ClampedTexels& tex, uint32_t a, uint32_t b,
 
 // Four samples from their columns v0 (pixels 0 and 2) and v1 (1 and 3) filtered across,
 // shaded over the four target pixels under, in 16-bit lanes.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDE_HOT __m256i ShadeFour(const ClampedTexels& tex, __m256i colour, __m256i v0, __m256i v1, __m256i weight,
                                 __m128i under) {
     __m256i px = LerpScaled(_mm256_unpacklo_epi64(v0, v1), _mm256_unpackhi_epi64(v0, v1), weight);
     // Forcing alpha after filtering gives what forcing it on every texel gives: 255.
     px = _mm256_or_si256(px, tex.alphaOr);
     if constexpr (!White) px = Div255Wide(_mm256_mullo_epi16(px, colour));
-    if constexpr (Blend) px = BlendSrcAlphaWide(px, _mm256_cvtepu8_epi16(under));
+    if constexpr (Blend) px = BlendWide<Blend>(px, _mm256_cvtepu8_epi16(under));
     return px;
 }
 
 // Eight pixels at the coordinates s and u (64-bit lanes, pixels 0-3 then 4-7) shaded over
 // dst, packed; or, unless Eight, the first four of them (the others' coordinates unread).
-template <bool Blend, bool White, bool Eight = true>
+template <int Blend, bool White, bool Eight = true>
 VELK_WIDE_HOT auto ClampedGroup(const ClampedTexels& tex, const __m256i (&s)[2], const __m256i (&u)[2],
                                 __m256i colour, __m256i dst) {
     const ClampedAxis across = ClampAxis(TakeEight(s[0], s[1]), tex.lastColumn);
@@ -339,7 +384,7 @@ private:
 // whatever the groups before covered: its target pixels are read before any is drawn, so
 // where it overlaps the group before, both draw the same values. Rows shorter than eight
 // pixels read and write only their own pixels, through masks.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDE void ClampedLinearSpan(const SpanContext& c, const RowSpans& rows) {
     const Triangle& t = c.tri;
     const ClampedTexels tex = ClampedTexels::Of(c.state.sampler);
@@ -407,11 +452,27 @@ VELK_WIDEST_HOT __m512i Div255Wide(__m512i x) {
     return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
+VELK_WIDEST_HOT __m512i AlphaWide(__m512i src) {
+    return _mm512_shuffle_epi8(src, _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)));
+}
+
 VELK_WIDEST_HOT __m512i BlendSrcAlphaWide(__m512i src, __m512i dst) {
-    const __m512i alpha = _mm512_shuffle_epi8(src, _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15,
-                                                                                        14, 15, 14, 15, 14, 15)));
     const __m512i dst255 = _mm512_sub_epi16(_mm512_slli_epi16(dst, 8), dst);
-    return Div255Wide(_mm512_add_epi16(dst255, _mm512_mullo_epi16(_mm512_sub_epi16(src, dst), alpha)));
+    return Div255Wide(_mm512_add_epi16(dst255, _mm512_mullo_epi16(_mm512_sub_epi16(src, dst), AlphaWide(src))));
+}
+
+VELK_WIDEST_HOT __m512i BlendAddWide(__m512i src, __m512i dst) {
+    const __m512i dst255 = _mm512_sub_epi16(_mm512_slli_epi16(dst, 8), dst);
+    const __m512i sum = _mm512_adds_epu16(_mm512_mullo_epi16(src, AlphaWide(src)), dst255);
+    return Div255Wide(_mm512_min_epu16(sum, _mm512_set1_epi16(static_cast<short>(kFullProduct))));
+}
+
+template <int Blend>
+VELK_WIDEST_HOT __m512i BlendWide(__m512i src, __m512i dst) {
+    if constexpr (Blend == kAddBlend)
+        return BlendAddWide(src, dst);
+    else
+        return BlendSrcAlphaWide(src, dst);
 }
 
 // The 512-bit path works in 64-bit lanes, one pixel each, from coordinates to texel
@@ -473,7 +534,7 @@ VELK_WIDEST_HOT __m512i TexelPairs(const uint32_t* p, const uint64_t (&at)[8]) {
 // Eight pixels at the coordinates s and u (64-bit lanes) shaded over dst, packed. The even
 // pixels' columns and the odd ones' are filtered apart, as the bytes widen, then across:
 // each 128-bit lane an even pixel and the next, in order.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDEST_HOT __m256i ClampedOctet(const WidestTexels& tex, __m512i s, __m512i u, __m256i dst) {
     const WidestAxis across = ClampAxis(s, tex.lastColumn);
     const WidestAxis down = ClampAxis(u, tex.lastRow);
@@ -488,7 +549,7 @@ VELK_WIDEST_HOT __m256i ClampedOctet(const WidestTexels& tex, __m512i s, __m512i
     __m512i px = LerpScaled(_mm512_unpacklo_epi64(even, odd), _mm512_unpackhi_epi64(even, odd), SpreadLow16(across.weight));
     px = _mm512_or_si512(px, tex.alphaOr);
     if constexpr (!White) px = Div255Wide(_mm512_mullo_epi16(px, tex.colour));
-    if constexpr (Blend) px = BlendSrcAlphaWide(px, _mm512_cvtepu8_epi16(dst));
+    if constexpr (Blend) px = BlendWide<Blend>(px, _mm512_cvtepu8_epi16(dst));
     return _mm512_cvtepi16_epi8(px);
 }
 
@@ -499,7 +560,7 @@ VELK_WIDEST_HOT __m512i Steps(uint64_t step) {
     return _mm512_loadu_si512(k);
 }
 
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDEST void ClampedLinearSpanWidest(const SpanContext& c, const RowSpans& rows) {
     const Triangle& t = c.tri;
     const WidestTexels tex = WidestTexels::Of(c.state.sampler, t.flat);
@@ -536,18 +597,28 @@ int WidestRegisters() {
 const int g_widestRegisters = WidestRegisters();
 int g_spanRegisters = g_widestRegisters;
 
-SpanFunction WideSpanFor(bool blend, bool white) {
-    if (blend) return white ? EachRow<WideLinearSpan<true, true>> : EachRow<WideLinearSpan<true, false>>;
-    return white ? EachRow<WideLinearSpan<false, true>> : EachRow<WideLinearSpan<false, false>>;
+// The span of a blend kind (not kOtherBlend) and tint, as pick(kind, white) instantiates it.
+template <class Pick>
+SpanFunction ForBlend(int blend, bool white, Pick pick) {
+    const auto tinted = [&](auto kind) {
+        return white ? pick(kind, std::true_type{}) : pick(kind, std::false_type{});
+    };
+    if (blend == kAddBlend) return tinted(std::integral_constant<int, kAddBlend>{});
+    if (blend == kAlphaBlend) return tinted(std::integral_constant<int, kAlphaBlend>{});
+    return tinted(std::integral_constant<int, kNoBlend>{});
 }
 
-SpanFunction ClampedSpanFor(bool blend, bool white) {
-    if (g_spanRegisters >= 512) {
-        if (blend) return white ? ClampedLinearSpanWidest<true, true> : ClampedLinearSpanWidest<true, false>;
-        return white ? ClampedLinearSpanWidest<false, true> : ClampedLinearSpanWidest<false, false>;
-    }
-    if (blend) return white ? ClampedLinearSpan<true, true> : ClampedLinearSpan<true, false>;
-    return white ? ClampedLinearSpan<false, true> : ClampedLinearSpan<false, false>;
+SpanFunction WideSpanFor(int blend, bool white) {
+    return ForBlend(blend, white, [](auto b, auto w) -> SpanFunction {
+        return EachRow<WideLinearSpan<decltype(b)::value, decltype(w)::value>>;
+    });
+}
+
+SpanFunction ClampedSpanFor(int blend, bool white) {
+    return ForBlend(blend, white, [](auto b, auto w) -> SpanFunction {
+        if (g_spanRegisters >= 512) return ClampedLinearSpanWidest<decltype(b)::value, decltype(w)::value>;
+        return ClampedLinearSpan<decltype(b)::value, decltype(w)::value>;
+    });
 }
 
 // Clamped both ways, with a pair of texels each way, and texel offsets that fit 32 bits.
@@ -557,7 +628,7 @@ bool ClampsPairs(const SamplerView& s) {
 }
 
 // Texels 1:1.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 void FastPointSpan(const SpanContext& c, int y, int xl, int xr) {
     const Triangle& t = c.tri;
     const SamplerView sampler = c.state.sampler;
@@ -576,13 +647,13 @@ void FastPointSpan(const SpanContext& c, int y, int xl, int xr) {
 
 // Four texels shaded over dst (four target pixels), packed; a clear texel leaves its pixel
 // as it was, as FastPointSpan skips it.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDE_HOT __m128i PointGroup(const uint32_t* texels, __m128i alphaOr, __m256i colour, __m128i targetAlpha,
                                  __m128i dst) {
     const __m128i texel = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels)), alphaOr);
     __m256i src = _mm256_cvtepu8_epi16(texel);
     if constexpr (!White) src = Div255Wide(_mm256_mullo_epi16(src, colour));
-    if constexpr (Blend) src = BlendSrcAlphaWide(src, _mm256_cvtepu8_epi16(dst));
+    if constexpr (Blend) src = BlendWide<Blend>(src, _mm256_cvtepu8_epi16(dst));
     const __m128i out =
         _mm_or_si128(_mm_packus_epi16(_mm256_castsi256_si128(src), _mm256_extracti128_si256(src, 1)), targetAlpha);
     if constexpr (!Blend) return out;
@@ -592,7 +663,7 @@ VELK_WIDE_HOT __m128i PointGroup(const uint32_t* texels, __m128i alphaOr, __m256
 // Texels 1:1 along rows (one texel a pixel, stepping right along one texel row, as an
 // unscaled, unrotated sprite has them): a row that lies inside the texture reads four
 // texels a load. Other rows, and short ones, go pixel by pixel.
-template <bool Blend, bool White>
+template <int Blend, bool White>
 VELK_WIDE void WidePointSpan(const SpanContext& c, int y, int xl, int xr) {
     const Triangle& t = c.tri;
     const SamplerView sampler = c.state.sampler;
@@ -617,7 +688,7 @@ VELK_WIDE void WidePointSpan(const SpanContext& c, int y, int xl, int xr) {
     _mm_storeu_si128(lastOut, PointGroup<Blend, White>(texels + xr - 3, alphaOr, colour, targetAlpha, lastDst));
 }
 
-template <bool Linear, bool Blend, bool White>
+template <bool Linear, int Blend, bool White>
 void FastSpan(const SpanContext& c, int y, int xl, int xr) {
     if constexpr (Linear)
         FastLinearSpan<Blend, White>(c, y, xl, xr);
@@ -626,9 +697,10 @@ void FastSpan(const SpanContext& c, int y, int xl, int xr) {
 }
 
 template <bool Linear>
-SpanFunction FastSpanFor(bool blend, bool white) {
-    if (blend) return white ? EachRow<FastSpan<Linear, true, true>> : EachRow<FastSpan<Linear, true, false>>;
-    return white ? EachRow<FastSpan<Linear, false, true>> : EachRow<FastSpan<Linear, false, false>>;
+SpanFunction FastSpanFor(int blend, bool white) {
+    return ForBlend(blend, white, [](auto b, auto w) -> SpanFunction {
+        return EachRow<FastSpan<Linear, decltype(b)::value, decltype(w)::value>>;
+    });
 }
 
 template <bool Perspective>
@@ -666,9 +738,10 @@ void GenericSpan(const SpanContext& c, int y, int xl, int xr) {
     }
 }
 
-SpanFunction WidePointSpanFor(bool blend, bool white) {
-    if (blend) return white ? EachRow<WidePointSpan<true, true>> : EachRow<WidePointSpan<true, false>>;
-    return white ? EachRow<WidePointSpan<false, true>> : EachRow<WidePointSpan<false, false>>;
+SpanFunction WidePointSpanFor(int blend, bool white) {
+    return ForBlend(blend, white, [](auto b, auto w) -> SpanFunction {
+        return EachRow<WidePointSpan<decltype(b)::value, decltype(w)::value>>;
+    });
 }
 
 // Exactly one texel a pixel along x, on the same texel row.
@@ -676,10 +749,11 @@ bool OneToOneRows(const Triangle& t) {
     return g_spanRegisters >= 256 && t.fixedS.dx == (uint64_t{1} << 32) && t.fixedT.dx == 0;
 }
 
-// The fast spans blend with SRCALPHA, INVSRCALPHA, ADD or not at all.
-bool FastBlendState(const DrawState& st) {
-    return !st.blend ||
-           (st.blendOp == D3DBLENDOP_ADD && st.srcBlend == D3DBLEND_SRCALPHA && st.dstBlend == D3DBLEND_INVSRCALPHA);
+// The fast spans blend with SRCALPHA and INVSRCALPHA or ONE, ADD, or not at all.
+int FastBlend(const DrawState& st) {
+    if (!st.blend) return kNoBlend;
+    if (st.blendOp != D3DBLENDOP_ADD || st.srcBlend != D3DBLEND_SRCALPHA) return kOtherBlend;
+    return st.dstBlend == D3DBLEND_INVSRCALPHA ? kAlphaBlend : st.dstBlend == D3DBLEND_ONE ? kAddBlend : kOtherBlend;
 }
 
 }  // namespace
@@ -689,8 +763,9 @@ void ChooseSpan(Triangle& t, bool perspective, const DrawState& st, const Render
         t.span = EachRow<GenericSpan<true>>;
         return;
     }
+    const int blend = FastBlend(st);
     const bool fast = t.flatColour && BytesPerPixel(target.format) == 4 && !st.alphaTest && !st.depthTest &&
-                      st.writeMask == 0xF && FastBlendState(st);
+                      st.writeMask == 0xF && blend != kOtherBlend;
     if (!fast) {
         t.span = EachRow<GenericSpan<false>>;
     } else if (!st.textured) {
@@ -701,11 +776,11 @@ void ChooseSpan(Triangle& t, bool perspective, const DrawState& st, const Render
         t.fixedT = ToFixed(t, t.t, bias);
         const bool white = t.flat == 0xFFFFFFFFu;
         if (t.linear && g_spanRegisters >= 256)
-            t.span = ClampsPairs(st.sampler) ? ClampedSpanFor(st.blend, white) : WideSpanFor(st.blend, white);
+            t.span = ClampsPairs(st.sampler) ? ClampedSpanFor(blend, white) : WideSpanFor(blend, white);
         else
-            t.span = t.linear ? FastSpanFor<true>(st.blend, white)
-                     : OneToOneRows(t)    ? WidePointSpanFor(st.blend, white)
-                                          : FastSpanFor<false>(st.blend, white);
+            t.span = t.linear ? FastSpanFor<true>(blend, white)
+                     : OneToOneRows(t)    ? WidePointSpanFor(blend, white)
+                                          : FastSpanFor<false>(blend, white);
     }
 }
 

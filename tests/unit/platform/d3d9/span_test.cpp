@@ -27,6 +27,7 @@ struct SpanCase {
     uint32_t colour;
     float angle, scale;  // texels per pixel
     uint32_t alphaOr;    // a texture without alpha reads as opaque
+    uint8_t dstBlend = D3DBLEND_INVSRCALPHA;  // ONE: additive
 };
 
 std::vector<uint32_t> RandomTexels(int n, std::mt19937& random) {
@@ -38,13 +39,13 @@ std::vector<uint32_t> RandomTexels(int n, std::mt19937& random) {
     return texels;
 }
 
-// Source-alpha blending or none, from a texture with the given sampler.
-DrawState SpriteState(bool blend, const SamplerView& sampler) {
+// Source-alpha or additive blending or none, from a texture with the given sampler.
+DrawState SpriteState(bool blend, const SamplerView& sampler, uint8_t dstBlend) {
     DrawState st;
     st.textured = true;
     st.blend = blend;
     st.srcBlend = D3DBLEND_SRCALPHA;
-    st.dstBlend = D3DBLEND_INVSRCALPHA;
+    st.dstBlend = dstBlend;
     st.sampler = sampler;
     return st;
 }
@@ -65,7 +66,7 @@ uint32_t ReferencePixel(const Triangle& t, const DrawState& st, int x, int y, ui
     const int su = static_cast<int>(static_cast<uint32_t>((t.fixedS.At(x, y) + kRound) >> 24));
     const int sv = static_cast<int>(static_cast<uint32_t>((t.fixedT.At(x, y) + kRound) >> 24));
     const uint32_t src = Modulate(SampleBilinear(st.sampler, su, sv), t.flat);
-    return (st.blend ? BlendSrcAlpha(src, dst) : src) | 0xFF000000u;
+    return (st.blend ? Blend(src, dst, st.srcBlend, st.dstBlend, st.blendOp) : src) | 0xFF000000u;
 }
 
 // Draws the pixels xl..xr of row y alone.
@@ -118,7 +119,8 @@ protected:
         const int pitch = c.texWidth + 3;
         const std::vector<uint32_t> texels = RandomTexels(pitch * c.texHeight, random);
         const DrawState st = SpriteState(c.blend, {texels.data(), pitch, c.texWidth, c.texHeight, c.alphaOr, c.address,
-                                                   c.address, D3DTEXF_LINEAR, D3DTEXF_LINEAR});
+                                                   c.address, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                                       c.dstBlend);
         std::vector<uint32_t> target(static_cast<size_t>(kTargetWidth) * kRows);
         for (uint32_t& p : target) p = random() | 0xFF000000u;
         const std::vector<uint32_t> before = target;
@@ -179,7 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{"ClampOneColumn", 1, 8, D3DTADDRESS_CLAMP, true, 0xFFFFFFFF, 0.6f, 0.3f, 0},
                       SpanCase{"ClampTwoByTwo", 2, 2, D3DTADDRESS_CLAMP, true, 0xC0FFFFFF, -1.1f, 0.08f, 0},
                       SpanCase{"ClampFarOutside", 32, 8, D3DTADDRESS_CLAMP, true, 0xFFFFFFFF, 0.3f, 900.0f, 0},
-                      SpanCase{"ClampOddSizes", 13, 7, D3DTADDRESS_CLAMP, true, 0xFFFFFFFF, 2.2f, 0.4f, 0}),
+                      SpanCase{"ClampOddSizes", 13, 7, D3DTADDRESS_CLAMP, true, 0xFFFFFFFF, 2.2f, 0.4f, 0},
+                      SpanCase{"ClampAddWhite", 32, 32, D3DTADDRESS_CLAMP, true, 0xFFFFFFFF, 0.7f, 0.37f, 0, D3DBLEND_ONE},
+                      SpanCase{"ClampAddTinted", 32, 32, D3DTADDRESS_CLAMP, true, 0xC080FF40, -2.1f, 0.45f, 0xFF000000,
+                               D3DBLEND_ONE},
+                      SpanCase{"WrapAdd", 13, 7, D3DTADDRESS_WRAP, true, 0x9FFFFFFF, -0.4f, 0.8f, 0, D3DBLEND_ONE},
+                      SpanCase{"MinifiedAdd", 64, 64, D3DTADDRESS_CLAMP, true, 0xFFFFFFFF, 3.0f, 2.5f, 0, D3DBLEND_ONE}),
                        ::testing::Values(128, 256, 512)),
     CaseName);
 
@@ -219,16 +226,20 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
         bool blend;
         uint32_t colour, alphaOr;
         uint8_t address;
+        uint8_t dstBlend = D3DBLEND_INVSRCALPHA;
     } cases[] = {{true, 0xFFFFFFFF, 0, D3DTADDRESS_CLAMP},
                  {true, 0x80FF8040, 0, D3DTADDRESS_CLAMP},
                  {false, 0xFFFFFFFF, 0, D3DTADDRESS_WRAP},
                  {false, 0xC0336699, 0xFF000000, D3DTADDRESS_CLAMP},
-                 {true, 0xFFFFFFFF, 0xFF000000, D3DTADDRESS_WRAP}};
+                 {true, 0xFFFFFFFF, 0xFF000000, D3DTADDRESS_WRAP},
+                 {true, 0xFFFFFFFF, 0, D3DTADDRESS_CLAMP, D3DBLEND_ONE},
+                 {true, 0x80FF8040, 0xFF000000, D3DTADDRESS_WRAP, D3DBLEND_ONE}};
     for (const int bits : {128, 256}) {
         if (UseSpanRegisters(bits) != bits) continue;
         for (const auto& c : cases) {
             const DrawState st = SpriteState(c.blend, {texels.data(), kPitch, kTexWidth, kTexHeight, c.alphaOr,
-                                                       c.address, c.address, D3DTEXF_POINT, D3DTEXF_POINT});
+                                                       c.address, c.address, D3DTEXF_POINT, D3DTEXF_POINT},
+                                            c.dstBlend);
             std::vector<uint32_t> target(static_cast<size_t>(kTargetWidth) * kRows);
             // Any byte in the unused alpha: a skipped pixel keeps it.
             for (uint32_t& p : target) p = random();
@@ -254,7 +265,7 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
                     if (x >= xl && x <= xr) {
                         const uint32_t texel = FetchTexel(st.sampler, x - 40, y - 6);
                         const uint32_t src = Modulate(texel, c.colour);
-                        if (!c.blend || (texel >> 24) != 0) want = (c.blend ? BlendSrcAlpha(src, old) : src) | 0xFF000000u;
+                        if (!c.blend || (texel >> 24) != 0) want = (c.blend ? Blend(src, old, st.srcBlend, st.dstBlend, st.blendOp) : src) | 0xFF000000u;
                     }
                     ASSERT_EQ(target[static_cast<size_t>(y) * kTargetWidth + x], want)
                         << "pixel " << x << "," << y << ", " << bits << "-bit registers";
