@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
+#include <cstdio>
 #include <vector>
 
 #include "core/config.h"
@@ -125,9 +125,13 @@ bool TrueText_Running() {
 }
 
 std::string TrueText_FontKey(const std::string& name, float size) {
-    std::ostringstream key;
-    key << name << '-' << size;
-    return key.str();
+    // Formatted on the stack: this runs for every new text block, and a stream allocates.
+    char number[32];
+    const int length = std::snprintf(number, sizeof number, "%g", static_cast<double>(size));
+    std::string key;
+    key.reserve(name.size() + 1 + static_cast<size_t>(length));
+    key.append(name).append(1, '-').append(number, static_cast<size_t>(length));
+    return key;
 }
 
 TrueText_Font* TrueText_GetFont(const std::string& name, float size) {
