@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "graphics/fbo_render_buffer.h"
+#include "graphics/gl_draw_queue.h"
 #include "graphics/render.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/surface.h"
@@ -23,6 +24,11 @@ struct BackEnd {
     bool depthTest = false;
     gl::Boolean colorMask[4] = {1, 1, 1, 1};
     std::vector<uint8_t> expanded;  // alpha uploads widened to RGBA, kept between calls
+    DrawQueue queue;
+    uint32_t boundTexture = 0;  // the texture the context has bound
+    uint32_t texture = 0;       // the texture and addressing mode the next draw uses
+    int mode = kAddressClamp;
+    int blend[4] = {-1, -1, -1, -1};  // the blend state last set: src, dst, enabled, equation
 };
 
 BackEnd g_backEnd;
@@ -45,17 +51,48 @@ void SetLinearFilters() {
     g_gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, Param(gl::LINEAR));
 }
 
+void BindContextTexture(uint32_t texture) {
+    if (texture == g_backEnd.boundTexture) return;
+    g_gl.BindTexture(gl::TEXTURE_2D, texture);
+    g_backEnd.boundTexture = texture;
+}
+
 uint32_t NewTexture() {
     gl::Uint name = 0;
     g_gl.GenTextures(1, &name);
-    g_gl.BindTexture(gl::TEXTURE_2D, name);
+    BindContextTexture(name);
     SetLinearFilters();
     return name;
+}
+
+void DrawFrom(const RenderVertex* vertices, const uint16_t* indices, int indexCount, uint32_t texture, int mode) {
+    const GLFunctions& f = g_gl;
+    BindContextTexture(texture);
+    if (texture) {
+        const gl::Int wrap = Param(AddressMode(mode));
+        f.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, wrap);
+        f.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, wrap);
+    }
+    constexpr gl::Sizei kStride = sizeof(RenderVertex);
+    f.VertexPointer(3, gl::FLOAT, kStride, &vertices->x);
+    f.TexCoordPointer(2, gl::FLOAT, kStride, &vertices->u);
+    f.ColorPointer(4, gl::UNSIGNED_BYTE, kStride, &vertices->color);
+    f.DrawElements(gl::TRIANGLES, indexCount, gl::UNSIGNED_SHORT, indices);
+}
+
+// Every call that changes what a draw does sends the held draws first.
+void FlushDraws() {
+    DrawQueue& queue = g_backEnd.queue;
+    if (queue.Empty()) return;
+    DrawFrom(queue.vertices.data(), queue.indices.data(), static_cast<int>(queue.indices.size()), queue.texture,
+             queue.mode);
+    Queue_Clear(queue);
 }
 
 // Window y grows upward; in a target the projection is flipped as well, so the winding
 // the scripts mean is reversed there.
 void ApplyCullMode() {
+    FlushDraws();
     const GLFunctions& f = g_gl;
     const int mode = g_backEnd.cullMode;
     if (mode != kCullBack && mode != kCullFront) {
@@ -69,6 +106,7 @@ void ApplyCullMode() {
 }
 
 void ApplyDepthTest() {
+    FlushDraws();
     const bool on = g_backEnd.depthTest;
     on ? g_gl.Enable(gl::DEPTH_TEST) : g_gl.Disable(gl::DEPTH_TEST);
     g_gl.DepthMask(on);
@@ -77,6 +115,7 @@ void ApplyDepthTest() {
 // Viewport, projection and model-view for the window or the active target; the scripts'
 // cull and depth states stay as they were set.
 void SetView(const FBORenderBuffer* buffer) {
+    FlushDraws();
     const GLFunctions& f = g_gl;
     const int width = buffer ? buffer->width : g_renderer.windowWidth;
     const int height = buffer ? buffer->height : g_renderer.windowHeight;
@@ -92,6 +131,7 @@ void SetView(const FBORenderBuffer* buffer) {
 
 // Masks do not apply to clears on the other back end: everything is cleared here too.
 void ClearAll(float red, float green, float blue, float alpha, bool depth) {
+    FlushDraws();
     const GLFunctions& f = g_gl;
     const gl::Boolean* mask = g_backEnd.colorMask;
     f.ColorMask(1, 1, 1, 1);
@@ -119,6 +159,10 @@ void SetFixedStates() {
     f.EnableClientState(gl::COLOR_ARRAY);
     g_backEnd.cullMode = kCullNone;
     g_backEnd.depthTest = false;
+    g_backEnd.boundTexture = g_backEnd.texture = 0;
+    std::fill(std::begin(g_backEnd.blend), std::end(g_backEnd.blend), -1);
+    Queue_Clear(g_backEnd.queue);
+    Queue_Reserve(g_backEnd.queue);
     std::fill(std::begin(g_backEnd.colorMask), std::end(g_backEnd.colorMask), gl::Boolean{1});
 }
 
@@ -162,12 +206,14 @@ bool GL_Init(SDL_Window* window) {
 }
 
 void GL_Close() {
+    Queue_Clear(g_backEnd.queue);
     g_backEnd.renderTexture = nullptr;
     g_backEnd.context.reset();
 }
 
 bool GL_Present() {
     if (!g_backEnd.context) return false;
+    FlushDraws();
     SwapGLWindow(g_backEnd.context->window());
     return true;
 }
@@ -185,6 +231,7 @@ void GL_Clear() {
 
 void GL_SetProjectionMatrix(const float matrix[16]) {
     if (!g_backEnd.context) return;
+    FlushDraws();
     // Row by row with row vectors is column by column with column vectors: loaded as it is.
     g_gl.MatrixMode(gl::PROJECTION);
     g_gl.LoadMatrixf(matrix);
@@ -202,6 +249,13 @@ unsigned GL_BlendFactor(int code) {
 
 void GL_SetBlendState(int src, int dst, bool enabled, int equation) {
     if (!g_backEnd.context) return;
+    // Text sets alpha blending before each string: the same state keeps the draws merged.
+    const int state[4] = {src, dst, enabled ? 1 : 0, equation};
+    if (std::equal(std::begin(state), std::end(state), std::begin(g_backEnd.blend))) return;
+    FlushDraws();
+    std::copy(std::begin(state), std::end(state), std::begin(g_backEnd.blend));
+    // Without the entry point the equation was never set: the next request tries again.
+    if (!g_gl.BlendEquation) g_backEnd.blend[3] = -1;
     enabled ? g_gl.Enable(gl::BLEND) : g_gl.Disable(gl::BLEND);
     g_gl.BlendFunc(GL_BlendFactor(src), GL_BlendFactor(dst));
     GL_SetBlendEquation(equation);
@@ -211,17 +265,20 @@ void GL_SetBlendEquation(int code) {
     static constexpr gl::Enum kEquations[] = {gl::FUNC_ADD, gl::FUNC_SUBTRACT, gl::FUNC_REVERSE_SUBTRACT, gl::MIN,
                                               gl::MAX};
     if (!g_gl.BlendEquation || code < kBlendOpAdd || code > kBlendOpMax) return;
+    FlushDraws();
     g_gl.BlendEquation(kEquations[code - kBlendOpAdd]);
 }
 
 void GL_SetColorMask(bool red, bool green, bool blue, bool alpha) {
     gl::Boolean* mask = g_backEnd.colorMask;
     mask[0] = red, mask[1] = green, mask[2] = blue, mask[3] = alpha;
+    FlushDraws();
     if (g_backEnd.context) g_gl.ColorMask(red, green, blue, alpha);
 }
 
 void GL_SetAlphaTest(int func, int reference) {
     if (!g_backEnd.context) return;
+    FlushDraws();
     if (func == kCompareAlways) {
         g_gl.Disable(gl::ALPHA_TEST);
         return;
@@ -287,8 +344,10 @@ void GL_UpdateTexture(const void* pixels, const Texture& texture, int x, int y, 
                      kind);
         return;
     }
-    GL_CHECK("GL_UpdateTexture PRE");
-    g_gl.BindTexture(gl::TEXTURE_2D, texture.glTexture);
+    // Held draws that read these texels must see the old ones.
+    if (Queue_Samples(g_backEnd.queue, texture.glTexture, x, y, width, height, texture.width, texture.height))
+        FlushDraws();
+    BindContextTexture(texture.glTexture);
     if (kind == kUploadAlpha) {
         const auto* alpha = static_cast<const uint8_t*>(pixels);
         std::vector<uint8_t>& rgba = g_backEnd.expanded;
@@ -301,15 +360,20 @@ void GL_UpdateTexture(const void* pixels, const Texture& texture, int x, int y, 
     }
     const gl::Enum format = kind == kUploadRGB ? gl::RGB : gl::RGBA;
     g_gl.TexSubImage2D(gl::TEXTURE_2D, 0, x, y, width, height, format, gl::UNSIGNED_BYTE, pixels);
-    GL_CHECK("GL_UpdateTexture POST");
 }
 
 void GL_DeleteTexture(uint32_t texture) {
-    if (g_backEnd.context && texture) g_gl.DeleteTextures(1, &texture);
+    if (!g_backEnd.context || !texture) return;
+    FlushDraws();
+    g_gl.DeleteTextures(1, &texture);
+    // Deleting unbinds it; a later texture may get the name again.
+    if (g_backEnd.boundTexture == texture) g_backEnd.boundTexture = 0;
+    if (g_backEnd.texture == texture) g_backEnd.texture = 0;
 }
 
 std::unique_ptr<FBORenderBuffer> GL_CreateRenderTarget(int width, int height, bool withDepth, uint32_t texture) {
     if (!g_backEnd.context) return nullptr;
+    FlushDraws();
     if (!GLHasFramebufferObjects()) {
         VELK_WARNING("GL_CreateRenderTarget: no GL_EXT_framebuffer_object, the render target is refused");
         return nullptr;
@@ -339,30 +403,27 @@ void GL_EndRenderToTexture() {
     if (g_backEnd.context) SetView(nullptr);
 }
 
+// Bound when a draw needs it: consecutive draws with one texture merge.
 void GL_BindTexture(uint32_t texture, int mode) {
-    if (!g_backEnd.context) return;
-    g_gl.BindTexture(gl::TEXTURE_2D, texture);
-    if (!texture) return;
-    const gl::Int wrap = Param(AddressMode(mode));
-    g_gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, wrap);
-    g_gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, wrap);
+    g_backEnd.texture = texture;
+    g_backEnd.mode = mode;
 }
 
-void GL_DrawIndexed(const RenderVertex* vertices, const uint16_t* indices, int indexCount) {
+void GL_DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) {
     if (!g_backEnd.context) return;
-    const GLFunctions& f = g_gl;
-    GL_CHECK("DIT #1");
-    constexpr gl::Sizei kStride = sizeof(RenderVertex);
-    f.VertexPointer(3, gl::FLOAT, kStride, &vertices->x);
-    f.TexCoordPointer(2, gl::FLOAT, kStride, &vertices->u);
-    f.ColorPointer(4, gl::UNSIGNED_BYTE, kStride, &vertices->color);
-    GL_CHECK("DIT #2");
-    f.DrawElements(gl::TRIANGLES, indexCount, gl::UNSIGNED_SHORT, indices);
-    GL_CHECK("DIT #3");
+    DrawQueue& queue = g_backEnd.queue;
+    const uint32_t texture = g_backEnd.texture;
+    const int mode = g_backEnd.mode;
+    if (Queue_Add(queue, texture, mode, vertices, vertexCount, indices, indexCount)) return;
+    FlushDraws();
+    // Larger than the queue holds: drawn at once.
+    if (!Queue_Add(queue, texture, mode, vertices, vertexCount, indices, indexCount))
+        DrawFrom(vertices, indices, indexCount, texture, mode);
 }
 
 bool GL_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture) {
     if (!g_backEnd.context) return false;
+    FlushDraws();
     left = std::clamp(left, 0, g_renderer.windowWidth);
     right = std::clamp(right, left, g_renderer.windowWidth);
     top = std::clamp(top, 0, g_renderer.windowHeight);

@@ -55,7 +55,8 @@ bool GL_BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB);
 void GL_EndRenderToTexture();
 
 void GL_BindTexture(uint32_t texture, int mode);
-void GL_DrawIndexed(const RenderVertex* vertices, const uint16_t* indices, int indexCount);
+// Held back and merged with the next draws while no state changes; the vertices are copied.
+void GL_DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
 
 bool GL_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture);
 

@@ -344,7 +344,7 @@ void DrawIndexed(const uint16_t* indices, int indexCount) {
         return;
     }
     if (g_renderer.opengl) {
-        GL_DrawIndexed(g_client.vertices.get(), indices, indexCount);
+        GL_DrawIndexed(g_client.vertices.get(), g_client.drawCount, indices, indexCount);
         return;
     }
     IDirect3DDevice9* d3d = D3D_Device();
