@@ -24,6 +24,18 @@ struct WindowState {
     WindowSize size;
     bool hardware_cursor = true;
     WindowError error;
+
+    // Reached only at process exit, which may come from the X library's fatal I/O error:
+    // talking to a display that is gone then spins forever, and the window dies with the
+    // process anyway. A normal shutdown destroys the window before this.
+    ~WindowState() {
+        static_cast<void>(window.release());
+        static_cast<void>(arrow.release());
+        static_cast<void>(blank.release());
+    }
+    WindowState() = default;
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
 };
 
 WindowState& State() {
