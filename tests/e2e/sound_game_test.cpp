@@ -200,7 +200,8 @@ TEST_F(SoundGame, ASoundPlaysAtItsPitchAndACrossFadeIsLinear) {
 TEST_F(SoundGame, NonFiniteVolumesAreSilent) {
     WavSpec beep;
     beep.rate = 22050;
-    copy_.Write("data/sounds/beep.wav", MakeWav(beep, TonePcm16(1, 22050, 22050, 660, 0.5)));
+    // Four seconds long, so it still plays when asked a second after it started.
+    copy_.Write("data/sounds/beep.wav", MakeWav(beep, TonePcm16(1, 22050, 4 * 22050, 660, 0.5)));
     const std::string script = R"(
 local start, step = nil, 0
 function boot() end
