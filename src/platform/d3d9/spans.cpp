@@ -23,6 +23,7 @@ using RowFunction = void (*)(const SpanContext& c, int y, int xl, int xr);
 // The blends the fast spans draw: none, SRCALPHA/INVSRCALPHA and SRCALPHA/ONE, both ADD.
 enum FastBlendKind { kNoBlend = 0, kAlphaBlend = 1, kAddBlend = 2, kOtherBlend = -1 };
 constexpr int kFullProduct = 255 * 255;  // Blend's clamp of a channel's sum
+constexpr uint64_t kFilterRound = 1u << 23;  // filtered coordinates round to 8 fractional bits
 
 // A span function from one that draws a row.
 template <RowFunction Row>
@@ -71,8 +72,7 @@ struct FastStepper {
     uint64_t s, u, ds, du;  // s and u already carry the rounding to 8 fractional bits
 
     static FastStepper At(const Triangle& t, int x, int y) {
-        constexpr uint64_t kRound = 1u << 23;
-        return {t.fixedS.At(x, y) + kRound, t.fixedT.At(x, y) + kRound, t.fixedS.dx, t.fixedT.dx};
+        return {t.fixedS.At(x, y) + kFilterRound, t.fixedT.At(x, y) + kFilterRound, t.fixedS.dx, t.fixedT.dx};
     }
 
     // Texel coordinates minus one half with 8 fractional bits, then one pixel on.
@@ -749,6 +749,16 @@ bool OneToOneRows(const Triangle& t) {
     return g_spanRegisters >= 256 && t.fixedS.dx == (uint64_t{1} << 32) && t.fixedT.dx == 0;
 }
 
+// Filtered, but every pixel's sample lands on a texel centre, one texel a pixel: the filter's
+// weights are 0, so point sampling the texel the filter starts from draws the same colours
+// (unscaled text and sprites placed on whole pixels).
+bool OnTexelCentres(const Triangle& t) {
+    constexpr uint64_t kOne = uint64_t{1} << 32, kNoWeight = 1u << 24;
+    const auto centred = [](uint64_t base) { return static_cast<uint32_t>(base + kFilterRound) < kNoWeight; };
+    return t.fixedS.dx == kOne && t.fixedS.dy == 0 && t.fixedT.dx == 0 && t.fixedT.dy == kOne &&
+           centred(t.fixedS.base) && centred(t.fixedT.base);
+}
+
 // The fast spans blend with SRCALPHA and INVSRCALPHA or ONE, ADD, or not at all.
 int FastBlend(const DrawState& st) {
     if (!st.blend) return kNoBlend;
@@ -775,7 +785,12 @@ void ChooseSpan(Triangle& t, bool perspective, const DrawState& st, const Render
         t.fixedS = ToFixed(t, t.s, bias);
         t.fixedT = ToFixed(t, t.t, bias);
         const bool white = t.flat == 0xFFFFFFFFu;
-        if (t.linear && g_spanRegisters >= 256)
+        if (t.linear && OnTexelCentres(t)) {
+            // The point spans take the texel the filter's rounding starts from.
+            t.fixedS.base += kFilterRound;
+            t.fixedT.base += kFilterRound;
+            t.span = g_spanRegisters >= 256 ? WidePointSpanFor(blend, white) : FastSpanFor<false>(blend, white);
+        } else if (t.linear && g_spanRegisters >= 256)
             t.span = ClampsPairs(st.sampler) ? ClampedSpanFor(blend, white) : WideSpanFor(blend, white);
         else
             t.span = t.linear ? FastSpanFor<true>(blend, white)

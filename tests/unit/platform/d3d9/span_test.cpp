@@ -217,7 +217,9 @@ TEST(PackColourTest, ClampsAndRoundsEveryChannel) {
 
 // Unscaled, unrotated sprites sample one texel a pixel along a texel row: rows inside the
 // texture, rows running off either side of it and rows of every short length, against the
-// per-pixel definition (a clear texel leaves its pixel as it was).
+// per-pixel definition (a clear texel leaves its pixel as it was). Filtered, on texel
+// centres (or within the filter's rounding of them), the filter's colours (drawn as point
+// sampled); a quarter texel off, filtered.
 TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
     std::mt19937 random(11);
     constexpr int kTexWidth = 16, kTexHeight = 8, kPitch = 19;
@@ -234,11 +236,17 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
                  {true, 0xFFFFFFFF, 0xFF000000, D3DTADDRESS_WRAP},
                  {true, 0xFFFFFFFF, 0, D3DTADDRESS_CLAMP, D3DBLEND_ONE},
                  {true, 0x80FF8040, 0xFF000000, D3DTADDRESS_WRAP, D3DBLEND_ONE}};
-    for (const int bits : {128, 256}) {
+    const struct {
+        bool linear;
+        float offset;  // the samples' offset from texel centres along rows, in texels
+    } filters[] = {{false, 0}, {true, 0}, {true, 0.25f}, {true, -0.001f}};  // the last rounds onto a centre
+    for (const int bits : {128, 256, 512}) {
         if (UseSpanRegisters(bits) != bits) continue;
+        for (const auto& f : filters)
         for (const auto& c : cases) {
+            const uint8_t filter = f.linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
             const DrawState st = SpriteState(c.blend, {texels.data(), kPitch, kTexWidth, kTexHeight, c.alphaOr,
-                                                       c.address, c.address, D3DTEXF_POINT, D3DTEXF_POINT},
+                                                       c.address, c.address, filter, filter},
                                             c.dstBlend);
             std::vector<uint32_t> target(static_cast<size_t>(kTargetWidth) * kRows);
             // Any byte in the unused alpha: a skipped pixel keeps it.
@@ -247,13 +255,16 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
             const RenderTargetView view = TargetView(target);
             // Texel (x - 40, y - 6) at pixel (x, y), centre on centre.
             Triangle t{};
-            t.s = {0.5f, 1, 0};
-            t.t = {0.5f, 0, 1};
+            // Pixel centres fall on whole texel coordinates; filtering's samples lie half a
+            // texel on from the point ones'.
+            const float centre = f.linear ? 1.0f : 0.5f;
+            t.s = {centre + f.offset, 1, 0};
+            t.t = {centre, 0, 1};
             t.ox = 40.5f;
             t.oy = 6.5f;
             t.flat = c.colour;
             t.flatColour = true;
-            t.linear = false;
+            t.linear = f.linear;
             ChooseSpan(t, false, st, view);
             for (int y = 0; y < kRows; ++y) {
                 // Inside the texture's columns, across its left or right edge, and short.
@@ -263,12 +274,18 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
                     const uint32_t old = before[static_cast<size_t>(y) * kTargetWidth + x];
                     uint32_t want = old;
                     if (x >= xl && x <= xr) {
-                        const uint32_t texel = FetchTexel(st.sampler, x - 40, y - 6);
+                        const uint32_t texel =
+                            f.linear ? SampleBilinear(st.sampler, (x - 40) * 256 + static_cast<int>(std::lround(f.offset * 256)), (y - 6) * 256)
+                                     : FetchTexel(st.sampler, x - 40, y - 6);
                         const uint32_t src = Modulate(texel, c.colour);
                         if (!c.blend || (texel >> 24) != 0) want = (c.blend ? Blend(src, old, st.srcBlend, st.dstBlend, st.blendOp) : src) | 0xFF000000u;
                     }
-                    ASSERT_EQ(target[static_cast<size_t>(y) * kTargetWidth + x], want)
-                        << "pixel " << x << "," << y << ", " << bits << "-bit registers";
+                    // Filtering over a clear texel may set the fourth byte, which this
+                    // target's format leaves unused.
+                    const uint32_t compared = f.linear ? 0x00FFFFFFu : 0xFFFFFFFFu;
+                    ASSERT_EQ(target[static_cast<size_t>(y) * kTargetWidth + x] & compared, want & compared)
+                        << "pixel " << x << "," << y << ", " << bits << "-bit registers, filtered " << f.linear
+                        << ", offset " << f.offset;
                 }
             }
         }
