@@ -749,13 +749,15 @@ bool OneToOneRows(const Triangle& t) {
     return g_spanRegisters >= 256 && t.fixedS.dx == (uint64_t{1} << 32) && t.fixedT.dx == 0;
 }
 
-// Filtered, but every pixel's sample lands on a texel centre, one texel a pixel: the filter's
-// weights are 0, so point sampling the texel the filter starts from draws the same colours
-// (unscaled text and sprites placed on whole pixels).
+// Filtered, but every pixel's sample lands on a texel centre: the planes step by whole
+// texels and start on a centre, so the filter's weights are 0 and point sampling the texel
+// the filter starts from draws the same colours (unscaled text and sprites on whole pixels,
+// turned by quarter turns or flipped, as text blocks turned in the cache are).
 bool OnTexelCentres(const Triangle& t) {
-    constexpr uint64_t kOne = uint64_t{1} << 32, kNoWeight = 1u << 24;
+    constexpr uint64_t kNoWeight = 1u << 24;
+    const auto whole = [](uint64_t step) { return static_cast<uint32_t>(step) == 0; };
     const auto centred = [](uint64_t base) { return static_cast<uint32_t>(base + kFilterRound) < kNoWeight; };
-    return t.fixedS.dx == kOne && t.fixedS.dy == 0 && t.fixedT.dx == 0 && t.fixedT.dy == kOne &&
+    return whole(t.fixedS.dx) && whole(t.fixedS.dy) && whole(t.fixedT.dx) && whole(t.fixedT.dy) &&
            centred(t.fixedS.base) && centred(t.fixedT.base);
 }
 
@@ -789,7 +791,7 @@ void ChooseSpan(Triangle& t, bool perspective, const DrawState& st, const Render
             // The point spans take the texel the filter's rounding starts from.
             t.fixedS.base += kFilterRound;
             t.fixedT.base += kFilterRound;
-            t.span = g_spanRegisters >= 256 ? WidePointSpanFor(blend, white) : FastSpanFor<false>(blend, white);
+            t.span = OneToOneRows(t) ? WidePointSpanFor(blend, white) : FastSpanFor<false>(blend, white);
         } else if (t.linear && g_spanRegisters >= 256)
             t.span = ClampsPairs(st.sampler) ? ClampedSpanFor(blend, white) : WideSpanFor(blend, white);
         else

@@ -215,11 +215,12 @@ TEST(PackColourTest, ClampsAndRoundsEveryChannel) {
     EXPECT_EQ(PackColour(half, 0.5f), 0x00966432u);  // 50, 100, 150, NaN -> 0
 }
 
-// Unscaled, unrotated sprites sample one texel a pixel along a texel row: rows inside the
-// texture, rows running off either side of it and rows of every short length, against the
-// per-pixel definition (a clear texel leaves its pixel as it was). Filtered, on texel
-// centres (or within the filter's rounding of them), the filter's colours (drawn as point
-// sampled); a quarter texel off, filtered.
+// Unscaled sprites sample one texel a pixel: rows inside the texture, rows running off either
+// side of it and rows of every short length, against the per-pixel definition (a clear texel
+// leaves its pixel as it was). Unrotated, and turned a quarter (stepping down texel columns,
+// as text blocks turned in the cache are drawn). Filtered, with the samples on texel centres
+// (or within the filter's rounding of them) the filter's colours, drawn as point sampled; a
+// quarter texel off, filtered.
 TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
     std::mt19937 random(11);
     constexpr int kTexWidth = 16, kTexHeight = 8, kPitch = 19;
@@ -237,55 +238,59 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
                  {true, 0xFFFFFFFF, 0, D3DTADDRESS_CLAMP, D3DBLEND_ONE},
                  {true, 0x80FF8040, 0xFF000000, D3DTADDRESS_WRAP, D3DBLEND_ONE}};
     const struct {
-        bool linear;
-        float offset;  // the samples' offset from texel centres along rows, in texels
-    } filters[] = {{false, 0}, {true, 0}, {true, 0.25f}, {true, -0.001f}};  // the last rounds onto a centre
+        bool linear, turned;
+        float offset;  // the samples' offset from texel centres along s, in texels
+    } mappings[] = {{false, false, 0},       {false, true, 0},       {true, false, 0},     {true, true, 0},
+                    {true, false, 0.25f},    {true, true, 0.25f},    {true, false, -0.001f}, {true, true, -0.001f}};
     for (const int bits : {128, 256, 512}) {
         if (UseSpanRegisters(bits) != bits) continue;
-        for (const auto& f : filters)
-        for (const auto& c : cases) {
-            const uint8_t filter = f.linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-            const DrawState st = SpriteState(c.blend, {texels.data(), kPitch, kTexWidth, kTexHeight, c.alphaOr,
-                                                       c.address, c.address, filter, filter},
-                                            c.dstBlend);
-            std::vector<uint32_t> target(static_cast<size_t>(kTargetWidth) * kRows);
-            // Any byte in the unused alpha: a skipped pixel keeps it.
-            for (uint32_t& p : target) p = random();
-            const std::vector<uint32_t> before = target;
-            const RenderTargetView view = TargetView(target);
-            // Texel (x - 40, y - 6) at pixel (x, y), centre on centre.
-            Triangle t{};
-            // Pixel centres fall on whole texel coordinates; filtering's samples lie half a
-            // texel on from the point ones'.
-            const float centre = f.linear ? 1.0f : 0.5f;
-            t.s = {centre + f.offset, 1, 0};
-            t.t = {centre, 0, 1};
-            t.ox = 40.5f;
-            t.oy = 6.5f;
-            t.flat = c.colour;
-            t.flatColour = true;
-            t.linear = f.linear;
-            ChooseSpan(t, false, st, view);
-            for (int y = 0; y < kRows; ++y) {
-                // Inside the texture's columns, across its left or right edge, and short.
-                const int xl = 30 + (y * 5) % 24, xr = y % 4 == 0 ? xl + y % 5 : xl + 6 + (y * 3) % 17;
-                DrawRow(t, st, view, y, xl, xr);
-                for (int x = 0; x < kTargetWidth; ++x) {
-                    const uint32_t old = before[static_cast<size_t>(y) * kTargetWidth + x];
-                    uint32_t want = old;
-                    if (x >= xl && x <= xr) {
-                        const uint32_t texel =
-                            f.linear ? SampleBilinear(st.sampler, (x - 40) * 256 + static_cast<int>(std::lround(f.offset * 256)), (y - 6) * 256)
-                                     : FetchTexel(st.sampler, x - 40, y - 6);
-                        const uint32_t src = Modulate(texel, c.colour);
-                        if (!c.blend || (texel >> 24) != 0) want = (c.blend ? Blend(src, old, st.srcBlend, st.dstBlend, st.blendOp) : src) | 0xFF000000u;
+        for (const auto& m : mappings) {
+            for (const auto& c : cases) {
+                const uint8_t filter = m.linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+                const DrawState st = SpriteState(c.blend, {texels.data(), kPitch, kTexWidth, kTexHeight, c.alphaOr,
+                                                           c.address, c.address, filter, filter},
+                                                c.dstBlend);
+                std::vector<uint32_t> target(static_cast<size_t>(kTargetWidth) * kRows);
+                // Any byte in the unused alpha: a skipped pixel keeps it.
+                for (uint32_t& p : target) p = random();
+                const std::vector<uint32_t> before = target;
+                const RenderTargetView view = TargetView(target);
+                // Pixel centres fall on whole texel coordinates; filtering's samples lie half a
+                // texel on from the point ones'. Texel (i, j) at pixel (x, y), centre on centre:
+                // (x - 40, y - 6), or turned (y - 6, 41 - x).
+                const float centre = m.linear ? 1.0f : 0.5f;
+                Triangle t{};
+                t.s = m.turned ? Plane{centre + m.offset, 0, 1} : Plane{centre + m.offset, 1, 0};
+                t.t = m.turned ? Plane{centre, -1, 0} : Plane{centre, 0, 1};
+                t.ox = 40.5f;
+                t.oy = 6.5f;
+                t.flat = c.colour;
+                t.flatColour = true;
+                t.linear = m.linear;
+                ChooseSpan(t, false, st, view);
+                for (int y = 0; y < kRows; ++y) {
+                    // Inside the texture's columns, across its left or right edge, and short.
+                    const int xl = 30 + (y * 5) % 24, xr = y % 4 == 0 ? xl + y % 5 : xl + 6 + (y * 3) % 17;
+                    DrawRow(t, st, view, y, xl, xr);
+                    for (int x = 0; x < kTargetWidth; ++x) {
+                        const uint32_t old = before[static_cast<size_t>(y) * kTargetWidth + x];
+                        uint32_t want = old;
+                        if (x >= xl && x <= xr) {
+                            const int i = m.turned ? y - 6 : x - 40, j = m.turned ? 41 - x : y - 6;
+                            const int off = static_cast<int>(std::lround(m.offset * 256));
+                            const uint32_t texel =
+                                m.linear ? SampleBilinear(st.sampler, i * 256 + off, j * 256) : FetchTexel(st.sampler, i, j);
+                            const uint32_t src = Modulate(texel, c.colour);
+                            if (!c.blend || (texel >> 24) != 0)
+                                want = (c.blend ? Blend(src, old, st.srcBlend, st.dstBlend, st.blendOp) : src) | 0xFF000000u;
+                        }
+                        // Filtering over a clear texel may set the fourth byte, which this
+                        // target's format leaves unused.
+                        const uint32_t compared = m.linear ? 0x00FFFFFFu : 0xFFFFFFFFu;
+                        ASSERT_EQ(target[static_cast<size_t>(y) * kTargetWidth + x] & compared, want & compared)
+                            << "pixel " << x << "," << y << ", " << bits << "-bit registers, filtered " << m.linear
+                            << ", turned " << m.turned << ", offset " << m.offset;
                     }
-                    // Filtering over a clear texel may set the fourth byte, which this
-                    // target's format leaves unused.
-                    const uint32_t compared = f.linear ? 0x00FFFFFFu : 0xFFFFFFFFu;
-                    ASSERT_EQ(target[static_cast<size_t>(y) * kTargetWidth + x] & compared, want & compared)
-                        << "pixel " << x << "," << y << ", " << bits << "-bit registers, filtered " << f.linear
-                        << ", offset " << f.offset;
                 }
             }
         }
