@@ -648,9 +648,8 @@ void FastPointSpan(const SpanContext& c, int y, int xl, int xr) {
 // Four texels shaded over dst (four target pixels), packed; a clear texel leaves its pixel
 // as it was, as FastPointSpan skips it.
 template <int Blend, bool White>
-VELK_WIDE_HOT __m128i PointGroup(const uint32_t* texels, __m128i alphaOr, __m256i colour, __m128i targetAlpha,
-                                 __m128i dst) {
-    const __m128i texel = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels)), alphaOr);
+VELK_WIDE_HOT __m128i PointGroup(__m128i texel, __m128i alphaOr, __m256i colour, __m128i targetAlpha, __m128i dst) {
+    texel = _mm_or_si128(texel, alphaOr);
     __m256i src = _mm256_cvtepu8_epi16(texel);
     if constexpr (!White) src = Div255Wide(_mm256_mullo_epi16(src, colour));
     if constexpr (Blend) src = BlendWide<Blend>(src, _mm256_cvtepu8_epi16(dst));
@@ -660,32 +659,51 @@ VELK_WIDE_HOT __m128i PointGroup(const uint32_t* texels, __m128i alphaOr, __m256
     return _mm_blendv_epi8(out, dst, _mm_cmpeq_epi32(_mm_srli_epi32(texel, 24), _mm_setzero_si128()));
 }
 
-// Texels 1:1 along rows (one texel a pixel, stepping right along one texel row, as an
-// unscaled, unrotated sprite has them): a row that lies inside the texture reads four
-// texels a load. Other rows, and short ones, go pixel by pixel.
+// The four texels of pixels x .. x + 3, step texels apart in memory.
+VELK_WIDE_HOT __m128i FourTexels(const uint32_t* first, int x, int step, __m128i offsets) {
+    const uint32_t* const p = first + static_cast<std::ptrdiff_t>(x) * step;
+    if (step == 1) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_i32gather_epi32(reinterpret_cast<const int*>(p), offsets, 4);
+}
+
+bool InsideTexture(const SamplerView& s, int64_t i, int64_t j) { return i >= 0 && i < s.width && j >= 0 && j < s.height; }
+
+// Whole texels a pixel (an unscaled sprite, one turned by quarter turns or flipped, as text
+// blocks turned in the cache are): a row that lies inside the texture reads four texels at
+// a time, along a texel row with one load, otherwise gathered. Other rows, and short ones,
+// go pixel by pixel.
 template <int Blend, bool White>
 VELK_WIDE void WidePointSpan(const SpanContext& c, int y, int xl, int xr) {
     const Triangle& t = c.tri;
     const SamplerView sampler = c.state.sampler;
     const int s = static_cast<int>(static_cast<uint32_t>(t.fixedS.At(xl, y) >> 32));
     const int u = static_cast<int>(static_cast<uint32_t>(t.fixedT.At(xl, y) >> 32));
-    if (xr - xl < 3 || s < 0 || int64_t{s} + (xr - xl) >= sampler.width || u < 0 || u >= sampler.height) {
+    const int ds = static_cast<int>(static_cast<uint32_t>(t.fixedS.dx >> 32));
+    const int du = static_cast<int>(static_cast<uint32_t>(t.fixedT.dx >> 32));
+    const int last = xr - xl;
+    // Inside at both ends is inside all along: the coordinates are linear in x.
+    if (last < 3 || !InsideTexture(sampler, s, u) ||
+        !InsideTexture(sampler, s + int64_t{ds} * last, u + int64_t{du} * last)) {
         FastPointSpan<Blend, White>(c, y, xl, xr);
         return;
     }
-    const uint32_t* const texels = sampler.texels + static_cast<size_t>(u) * sampler.pitch + s - xl;
-    uint32_t* const row = TargetRow32(c.target, y);
+    const int step = ds + du * sampler.pitch;
+    const __m128i offsets = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(step));
+    const uint32_t* const first = sampler.texels + static_cast<size_t>(u) * sampler.pitch + s;  // pixel xl's
+    uint32_t* const row = TargetRow32(c.target, y) + xl;
     const __m256i colour = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(t.flat)));
     const __m128i alphaOr = _mm_set1_epi32(static_cast<int>(sampler.alphaOr));
     const __m128i targetAlpha = _mm_set1_epi32(static_cast<int>(TargetAlpha(c.target)));
     // The last group ends the row, read before any is drawn, as in WideLinearSpan.
-    __m128i* const lastOut = reinterpret_cast<__m128i*>(row + xr - 3);
+    __m128i* const lastOut = reinterpret_cast<__m128i*>(row + last - 3);
     const __m128i lastDst = _mm_loadu_si128(lastOut);
-    for (int x = xl; x < xr - 3; x += 4) {
+    for (int x = 0; x < last - 3; x += 4) {
         __m128i* const out = reinterpret_cast<__m128i*>(row + x);
-        _mm_storeu_si128(out, PointGroup<Blend, White>(texels + x, alphaOr, colour, targetAlpha, _mm_loadu_si128(out)));
+        _mm_storeu_si128(out, PointGroup<Blend, White>(FourTexels(first, x, step, offsets), alphaOr, colour,
+                                                       targetAlpha, _mm_loadu_si128(out)));
     }
-    _mm_storeu_si128(lastOut, PointGroup<Blend, White>(texels + xr - 3, alphaOr, colour, targetAlpha, lastDst));
+    _mm_storeu_si128(lastOut, PointGroup<Blend, White>(FourTexels(first, last - 3, step, offsets), alphaOr, colour,
+                                                       targetAlpha, lastDst));
 }
 
 template <bool Linear, int Blend, bool White>
@@ -744,9 +762,9 @@ SpanFunction WidePointSpanFor(int blend, bool white) {
     });
 }
 
-// Exactly one texel a pixel along x, on the same texel row.
-bool OneToOneRows(const Triangle& t) {
-    return g_spanRegisters >= 256 && t.fixedS.dx == (uint64_t{1} << 32) && t.fixedT.dx == 0;
+// Whole texels a pixel along x.
+bool WholeTexelSteps(const Triangle& t) {
+    return g_spanRegisters >= 256 && static_cast<uint32_t>(t.fixedS.dx) == 0 && static_cast<uint32_t>(t.fixedT.dx) == 0;
 }
 
 // Filtered, but every pixel's sample lands on a texel centre: the planes step by whole
@@ -791,12 +809,12 @@ void ChooseSpan(Triangle& t, bool perspective, const DrawState& st, const Render
             // The point spans take the texel the filter's rounding starts from.
             t.fixedS.base += kFilterRound;
             t.fixedT.base += kFilterRound;
-            t.span = OneToOneRows(t) ? WidePointSpanFor(blend, white) : FastSpanFor<false>(blend, white);
+            t.span = WholeTexelSteps(t) ? WidePointSpanFor(blend, white) : FastSpanFor<false>(blend, white);
         } else if (t.linear && g_spanRegisters >= 256)
             t.span = ClampsPairs(st.sampler) ? ClampedSpanFor(blend, white) : WideSpanFor(blend, white);
         else
             t.span = t.linear ? FastSpanFor<true>(blend, white)
-                     : OneToOneRows(t)    ? WidePointSpanFor(blend, white)
+                     : WholeTexelSteps(t)    ? WidePointSpanFor(blend, white)
                                           : FastSpanFor<false>(blend, white);
     }
 }

@@ -223,7 +223,7 @@ TEST(PackColourTest, ClampsAndRoundsEveryChannel) {
 // quarter texel off, filtered.
 TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
     std::mt19937 random(11);
-    constexpr int kTexWidth = 16, kTexHeight = 8, kPitch = 19;
+    constexpr int kTexWidth = 16, kTexHeight = 32, kPitch = 19;
     const std::vector<uint32_t> texels = RandomTexels(kPitch * kTexHeight, random);
     const struct {
         bool blend;
@@ -257,11 +257,11 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
                 const RenderTargetView view = TargetView(target);
                 // Pixel centres fall on whole texel coordinates; filtering's samples lie half a
                 // texel on from the point ones'. Texel (i, j) at pixel (x, y), centre on centre:
-                // (x - 40, y - 6), or turned (y - 6, 41 - x).
+                // (x - 40, y - 6), or turned (y - 6, 61 - x).
                 const float centre = m.linear ? 1.0f : 0.5f;
                 Triangle t{};
                 t.s = m.turned ? Plane{centre + m.offset, 0, 1} : Plane{centre + m.offset, 1, 0};
-                t.t = m.turned ? Plane{centre, -1, 0} : Plane{centre, 0, 1};
+                t.t = m.turned ? Plane{centre + 20, -1, 0} : Plane{centre, 0, 1};
                 t.ox = 40.5f;
                 t.oy = 6.5f;
                 t.flat = c.colour;
@@ -276,7 +276,7 @@ TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
                         const uint32_t old = before[static_cast<size_t>(y) * kTargetWidth + x];
                         uint32_t want = old;
                         if (x >= xl && x <= xr) {
-                            const int i = m.turned ? y - 6 : x - 40, j = m.turned ? 41 - x : y - 6;
+                            const int i = m.turned ? y - 6 : x - 40, j = m.turned ? 61 - x : y - 6;
                             const int off = static_cast<int>(std::lround(m.offset * 256));
                             const uint32_t texel =
                                 m.linear ? SampleBilinear(st.sampler, i * 256 + off, j * 256) : FetchTexel(st.sampler, i, j);
