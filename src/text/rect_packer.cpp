@@ -108,21 +108,21 @@ std::size_t RectPacker::SplitAround(const PackerRect& n) {
 
 void RectPacker::Prune(std::size_t oldCount) {
     // The rectangles before oldCount were pruned against each other already: only pairs
-    // with a new one are compared, which removes what comparing all pairs would.
-    for (std::size_t i = 0; i < free_.size();) {
-        bool removedI = false;
-        for (std::size_t j = std::max(i + 1, oldCount); j < free_.size();) {
-            if (Contains(free_[j], free_[i])) {
-                free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
-                if (i < oldCount) --oldCount;
-                removedI = true;
+    // with a new one are compared, which removes what comparing all pairs would. A removed
+    // one is marked (no free rectangle is 0 wide) and all are dropped in one pass at the end.
+    const std::size_t count = free_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        PackerRect& a = free_[i];
+        if (a.width == 0) continue;
+        for (std::size_t j = std::max(i + 1, oldCount); j < count; ++j) {
+            PackerRect& b = free_[j];
+            if (b.width == 0) continue;
+            if (Contains(b, a)) {
+                a.width = 0;
                 break;
             }
-            if (Contains(free_[i], free_[j]))
-                free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(j));
-            else
-                ++j;
+            if (Contains(a, b)) b.width = 0;
         }
-        if (!removedI) ++i;
     }
+    std::erase_if(free_, [](const PackerRect& r) { return r.width == 0; });
 }
