@@ -31,7 +31,7 @@ void Span(float low, float high, int size, bool wrap, LONG& first, LONG& end) {
 
 }  // namespace
 
-void PendingReads::Note(uint64_t batch, const RECT& texels) {
+void PendingReads::Add(uint64_t batch, const RECT& texels) {
     if (reads_.size() >= kMostReads) {
         Read merged = reads_.front();
         for (const Read& read : reads_) merged.texels = Union(merged.texels, read.texels);

@@ -12,16 +12,17 @@
 
 class PendingReads {
 public:
-    void Note(uint64_t batch, const RECT& texels);
     // pending(batch): whether drawing of that batch or an earlier one is still to be done.
     template <class Pending>
+    void Note(uint64_t batch, const RECT& texels, const Pending& pending) {
+        DropFinished(pending);
+        Add(batch, texels);
+    }
+    template <class Pending>
     bool Overlaps(const RECT& rect, const Pending& pending) {
-        if (reads_.empty() || !pending(reads_.back().batch)) {
-            reads_.clear();
-            return false;
-        }
+        DropFinished(pending);
         for (const Read& read : reads_)
-            if (pending(read.batch) && Meets(read.texels, rect)) return true;
+            if (Meets(read.texels, rect)) return true;
         return false;
     }
     void Clear() { reads_.clear(); }
@@ -34,6 +35,15 @@ private:
     static bool Meets(const RECT& a, const RECT& b) {
         return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     }
+    // Batches finish in order, so the reads of finished ones come first. Kept, they would
+    // pile up over frames and merge into one rectangle that every lock meets.
+    template <class Pending>
+    void DropFinished(const Pending& pending) {
+        std::size_t finished = 0;
+        while (finished < reads_.size() && !pending(reads_[finished].batch)) ++finished;
+        reads_.erase(reads_.begin(), reads_.begin() + static_cast<std::ptrdiff_t>(finished));
+    }
+    void Add(uint64_t batch, const RECT& texels);
 
     std::vector<Read> reads_;
 };

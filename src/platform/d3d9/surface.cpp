@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kPitchAlign = 64;
 
+auto PendingIn(const DeviceImpl& device) {
+    return [&device](uint64_t batch) { return device.HasPendingWork(batch); };
+}
+
 }  // namespace
 
 SurfaceImpl::SurfaceImpl(DeviceChild& owner, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -66,10 +70,14 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     return D3D_OK;
 }
 
+void SurfaceImpl::NoteRead(uint64_t batch, const RECT& texels) {
+    reads_.Note(batch, texels, PendingIn(*owner_.Device()));
+}
+
 void SurfaceImpl::WaitForDrawsUsing(const RECT& rect) {
     DeviceImpl& device = *owner_.Device();
     if (tracksReads_) {
-        if (!reads_.Overlaps(rect, [&device](uint64_t batch) { return device.HasPendingWork(batch); })) return;
+        if (!reads_.Overlaps(rect, PendingIn(device))) return;
         device.Flush();
         reads_.Clear();
         return;

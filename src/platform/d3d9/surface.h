@@ -46,7 +46,7 @@ public:
     // A texture written while drawing that samples it was pending: from then on the texels
     // pending draws sample are noted, and a lock elsewhere does not wait for them.
     bool TracksReads() const { return tracksReads_; }
-    void NoteRead(uint64_t batch, const RECT& texels) { reads_.Note(batch, texels); }
+    void NoteRead(uint64_t batch, const RECT& texels);
 
 private:
     void RefreshTexels(const RECT& rect);

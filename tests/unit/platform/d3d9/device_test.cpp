@@ -100,19 +100,22 @@ TEST_F(DeviceTest, LockingATexturePendingDrawingUsesWaitsForThatDrawing) {
     EXPECT_EQ(Pixel(12, 4), red);
 }
 
+// Texels left..right-1 of a one-row texture.
+void WriteTexels(IDirect3DTexture9* texture, LONG left, LONG right, uint32_t colour) {
+    const RECT rect{left, 0, right, 1};
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, &rect, 0), D3D_OK);
+    for (LONG x = 0; x < right - left; ++x) std::memcpy(static_cast<uint8_t*>(locked.pBits) + x * 4, &colour, 4);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+}
+
 // A texture updated while drawing samples it (a text cache): once a lock has had to wait,
 // later locks wait only when they meet texels that pending draws sample.
 TEST_F(DeviceTest, LockingTexelsNoPendingDrawSamplesDoesNotWait) {
     const uint32_t green = 0xFF00FF00, red = 0xFFFF0000, blue = 0xFF0000FF;
     auto texture = MakeTexture(64, 1, std::vector<uint32_t>(64, green));
     ASSERT_EQ(dev_->SetTexture(0, texture.Get()), D3D_OK);
-    const auto write = [&](LONG left, LONG right, uint32_t colour) {
-        const RECT rect{left, 0, right, 1};
-        D3DLOCKED_RECT locked;
-        ASSERT_EQ(texture->LockRect(0, &locked, &rect, 0), D3D_OK);
-        for (LONG x = 0; x < right - left; ++x) std::memcpy(static_cast<uint8_t*>(locked.pBits) + x * 4, &colour, 4);
-        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
-    };
+    const auto write = [&](LONG left, LONG right, uint32_t colour) { WriteTexels(texture.Get(), left, right, colour); };
     ComPtr<IDirect3DQuery9> query;
     ASSERT_EQ(dev_->CreateQuery(D3DQUERYTYPE_EVENT, query.ReleaseAndGetAddressOf()), D3D_OK);
     // Texels 0-7, then the first lock of them waits (and starts the noting).
@@ -133,6 +136,32 @@ TEST_F(DeviceTest, LockingTexelsNoPendingDrawSamplesDoesNotWait) {
     EXPECT_EQ(Pixel(20, 4), blue);
     EXPECT_EQ(Pixel(26, 4), green);
     EXPECT_EQ(Pixel(30, 4), blue);
+}
+
+// Frames of drawing that sampled all over the texture, each finished, then a frame of many
+// draws of its first texels: what the finished frames read no longer counts, so a lock
+// beside what is pending does not wait (kept, those reads merged with the pending ones into
+// one rectangle that met every lock, once a frame's draws made the list long).
+TEST_F(DeviceTest, ReadsOfFinishedDrawingDoNotMakeLocksWait) {
+    auto texture = MakeTexture(64, 1, std::vector<uint32_t>(64, 0xFF00FF00));
+    ASSERT_EQ(dev_->SetTexture(0, texture.Get()), D3D_OK);
+    ComPtr<IDirect3DQuery9> query;
+    ASSERT_EQ(dev_->CreateQuery(D3DQUERYTYPE_EVENT, query.ReleaseAndGetAddressOf()), D3D_OK);
+    Quad(0, 0, 8, 8, 0xFFFFFFFF, 0.0f, 0, 8 / 64.0f, 1);
+    WriteTexels(texture.Get(), 0, 8, 0xFFFF0000);  // waits, and starts the noting
+    for (int frame = 0; frame < 8; ++frame) {
+        const float left = static_cast<float>(frame) / 8;
+        Quad(0, 0, 8, 8, 0xFFFFFFFF, left, 0, left + 1 / 8.0f, 1);
+        ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
+        ASSERT_EQ(query->GetData(nullptr, 0, D3DGETDATA_FLUSH), S_OK);
+    }
+    for (int draw = 0; draw < 3000; ++draw) Quad(0, 0, 8, 8, 0xFFFFFFFF, 0.0f, 0, 8 / 64.0f, 1);
+    ASSERT_EQ(query->Issue(D3DISSUE_END), D3D_OK);
+    WriteTexels(texture.Get(), 40, 48, 0xFF0000FF);
+    EXPECT_EQ(query->GetData(nullptr, 0, 0), S_FALSE) << "a lock beside the pending reads waited";
+    Quad(8, 0, 16, 8, 0xFFFFFFFF, 40 / 64.0f, 0, 48 / 64.0f, 1);
+    EXPECT_EQ(Pixel(4, 4), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(12, 4), 0xFF0000FFu);
 }
 
 TEST_F(DeviceTest, ReleasingATexturePendingDrawingUsesIsSafe) {
