@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kPitchAlign = 64;
+constexpr int kCacheSetSpan = 4096;
 
 auto PendingIn(const DeviceImpl& device) {
     return [&device](uint64_t batch) { return device.HasPendingWork(batch); };
@@ -30,6 +31,9 @@ SurfaceImpl::SurfaceImpl(DeviceChild& owner, UINT width, UINT height, D3DFORMAT 
     }
     const int rowBytes = static_cast<int>(width) * BytesPerPixel(format);
     pitch_ = (rowBytes + kPitchAlign - 1) / kPitchAlign * kPitchAlign;
+    // Rows a multiple of 4 KiB apart share the same few cache sets: a texture read down a
+    // column (a text block turned in the cache) would miss on every texel.
+    if (pitch_ % kCacheSetSpan == 0) pitch_ += kPitchAlign;
     const size_t words = static_cast<size_t>(pitch_ / 4) * height;
     words_.reset(new uint32_t[words]());
     if (sampled && BytesPerPixel(format) == 2) {
