@@ -10,6 +10,11 @@ bool Intersects(const PackerRect& a, const PackerRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+PackerRect Union(const PackerRect& a, const PackerRect& b) {
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
+}
+
 bool Contains(const PackerRect& outer, const PackerRect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
@@ -108,12 +113,16 @@ std::size_t RectPacker::SplitAround(const PackerRect& n) {
 
 void RectPacker::Prune(std::size_t oldCount) {
     // The rectangles before oldCount were pruned against each other already: only pairs
-    // with a new one are compared, which removes what comparing all pairs would. A removed
-    // one is marked (no free rectangle is 0 wide) and all are dropped in one pass at the end.
+    // with a new one are compared, which removes what comparing all pairs would. An old one
+    // outside the new ones' bounds can neither hold nor lie in any of them. A removed one is
+    // marked (no free rectangle is 0 wide) and all are dropped in one pass at the end.
     const std::size_t count = free_.size();
+    if (oldCount >= count) return;
+    PackerRect bounds = free_[oldCount];
+    for (std::size_t j = oldCount + 1; j < count; ++j) bounds = Union(bounds, free_[j]);
     for (std::size_t i = 0; i < count; ++i) {
         PackerRect& a = free_[i];
-        if (a.width == 0) continue;
+        if (a.width == 0 || (i < oldCount && !Intersects(a, bounds))) continue;
         for (std::size_t j = std::max(i + 1, oldCount); j < count; ++j) {
             PackerRect& b = free_[j];
             if (b.width == 0) continue;
