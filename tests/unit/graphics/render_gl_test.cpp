@@ -1,14 +1,19 @@
 // What the OpenGL back end does beyond drawing the software device's scenes: its code
 // mappings, the fallbacks of a driver without an extension, targets made while another
-// is bound, depth, readback and re-creation with textures alive.
+// is bound, depth, readback and re-creation with textures alive; what a frame of
+// changing text costs the driver.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
 #include "fixtures/gl_window.h"
+#include "fixtures/mounted_dir.h"
 #include "graphics/render.h"
 #include "graphics/render_gl.h"
 #include "graphics/render_target.h"
@@ -17,6 +22,9 @@
 #include "graphics/texture.h"
 #include "platform/gl/gl_api.h"
 #include "scene_drawing.h"
+#include "text/true_text.h"
+#include "text/true_text_render.h"
+#include "unit/text/text_device_fixture.h"
 
 namespace {
 
@@ -55,6 +63,29 @@ protected:
 
     SDL_Window* window_ = nullptr;
     std::vector<uint32_t> pixels_;
+};
+
+// Driver calls counted while installed, passed on to the driver.
+struct DriverCalls {
+    static inline int draws = 0, uploads = 0;
+    static inline decltype(GLFunctions::DrawElements) drawElements = nullptr;
+    static inline decltype(GLFunctions::TexSubImage2D) texSubImage = nullptr;
+    DriverCalls() {
+        draws = uploads = 0;
+        drawElements = std::exchange(g_gl.DrawElements, [](gl::Enum mode, gl::Sizei count, gl::Enum type, const void* indices) {
+            ++draws;
+            drawElements(mode, count, type, indices);
+        });
+        texSubImage = std::exchange(g_gl.TexSubImage2D, [](gl::Enum target, gl::Int level, gl::Int x, gl::Int y, gl::Sizei w,
+                                                           gl::Sizei h, gl::Enum format, gl::Enum type, const void* pixels) {
+            ++uploads;
+            texSubImage(target, level, x, y, w, h, format, type, pixels);
+        });
+    }
+    ~DriverCalls() {
+        g_gl.DrawElements = drawElements;
+        g_gl.TexSubImage2D = texSubImage;
+    }
 };
 
 TEST_F(RenderGLTest, UnknownBlendFactorsMapToOne) {
@@ -179,6 +210,44 @@ TEST_F(RenderGLTest, RecreatedBackEndDrawsTexturesAndTargetsAgain) {
     End();
     EXPECT_EQ(At(4, 4), 0xFF0000u);
     EXPECT_EQ(At(20, 4), 0x00FF00u);
+}
+
+// Each new string uploads its block into the one cache texture and draws a quad from it.
+// On a software rasteriser an upload into a texture that sent draws read waits for them,
+// so the quads must reach the driver as one draw after the frame's last upload.
+TEST_F(RenderGLTest, AFrameOfChangingTextIsOneDrawAfterItsUploads) {
+    MountedDir dir;
+    Open(640, 480);
+    std::filesystem::create_directories(dir / "fonts");
+    std::filesystem::copy_file(kDejaVuSans, dir / "fonts/dejavu.ttf");
+    dir.Write("fonts/plain.fn2", "font = \"fonts/dejavu.ttf\"\n");
+    g_config.true_text = true;
+    TrueText_Init();
+    ASSERT_TRUE(TrueText_Running());
+    constexpr int kStrings = 40;
+    const int blocksBefore = TrueText_BlocksRendered();
+    {
+        const DriverCalls calls;
+        Begin();
+        for (int i = 0; i < kStrings; ++i) {
+            const std::string text = "score " + std::to_string(7919 * (i + 1));
+            const float x = static_cast<float>(i % 4 * 160), y = static_cast<float>(i / 4 * 24);
+            TrueText_Render(text.c_str(), true, "plain", 18, x, y, 0, 1, 1, 0, 0, 9, 0xFFFFFFFFu);
+            TrueText_Render(text.c_str(), false, "plain", 18, x, y, 0, 1, 1, 0, 0, 9, 0xFFFFFFFFu);
+        }
+        End();
+        EXPECT_EQ(TrueText_BlocksRendered() - blocksBefore, kStrings) << "every string a new block";
+        EXPECT_EQ(DriverCalls::uploads, kStrings);
+        EXPECT_EQ(DriverCalls::draws, 1) << "an upload sent the held quads, or a string broke the merge";
+    }
+    // Each string shows, drawn from its own new block.
+    for (int i = 0; i < kStrings; ++i) {
+        bool inked = false;
+        for (int y = i / 4 * 24; y < i / 4 * 24 + 20 && !inked; ++y)
+            for (int x = i % 4 * 160; x < i % 4 * 160 + 60 && !inked; ++x) inked = At(x, y) != 0;
+        EXPECT_TRUE(inked) << "string " << i;
+    }
+    TrueText_Destroy();
 }
 
 }  // namespace
