@@ -28,10 +28,10 @@ void Queue_Reserve(DrawQueue& queue) {
     queue.boxes.reserve(kQueueDraws);
 }
 
-bool Queue_Add(DrawQueue& queue, uint32_t texture, int mode, const RenderVertex* vertices, int vertexCount,
-               const uint16_t* indices, int indexCount) {
+bool Queue_Add(DrawQueue& queue, uint32_t texture, int mode, bool nearest, const RenderVertex* vertices,
+               int vertexCount, const uint16_t* indices, int indexCount) {
     if (vertexCount <= 0 || indexCount <= 0) return true;
-    if (!queue.Empty() && (texture != queue.texture || mode != queue.mode)) return false;
+    if (!queue.Empty() && (texture != queue.texture || mode != queue.mode || nearest != queue.nearest)) return false;
     const std::size_t base = queue.vertices.size();
     const bool fits = base + static_cast<std::size_t>(vertexCount) <= kQueueVertices &&
                       queue.indices.size() + static_cast<std::size_t>(indexCount) <= kQueueIndices &&
@@ -39,6 +39,7 @@ bool Queue_Add(DrawQueue& queue, uint32_t texture, int mode, const RenderVertex*
     if (!fits) return false;
     queue.texture = texture;
     queue.mode = mode;
+    queue.nearest = nearest;
     queue.vertices.insert(queue.vertices.end(), vertices, vertices + vertexCount);
     for (int i = 0; i < indexCount; ++i) queue.indices.push_back(static_cast<uint16_t>(base + indices[i]));
     if (texture) queue.boxes.push_back(BoxOf(vertices, vertexCount));

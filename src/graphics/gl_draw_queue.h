@@ -1,8 +1,8 @@
 #pragma once
 // Indexed draws of the OpenGL back end held back and merged while nothing between them
-// changes the device's state: consecutive draws with one texture and addressing mode
-// become one. Uploads into a texture do not flush it unless they overwrite texels a held
-// draw samples, so a frame's text uploads and the draws between them reach the driver
+// changes the device's state: consecutive draws with one texture, addressing mode and
+// filter become one. Uploads into a texture do not flush it unless they overwrite texels a
+// held draw samples, so a frame's text uploads and the draws between them reach the driver
 // without stalling on each other (software rasterisers wait for queued draws before
 // writing a texture they read).
 //   Queue_Reserve     room for a full queue, so that adding never allocates
@@ -21,6 +21,7 @@ struct TexelBox {
 struct DrawQueue {
     uint32_t texture = 0;
     int mode = 0;
+    bool nearest = false;
     std::vector<RenderVertex> vertices;
     std::vector<uint16_t> indices;
     std::vector<TexelBox> boxes;  // one per held draw
@@ -32,8 +33,8 @@ inline constexpr int kQueueIndices = 98304;
 inline constexpr int kQueueDraws = 1024;
 
 void Queue_Reserve(DrawQueue& queue);
-bool Queue_Add(DrawQueue& queue, uint32_t texture, int mode, const RenderVertex* vertices, int vertexCount,
-               const uint16_t* indices, int indexCount);
+bool Queue_Add(DrawQueue& queue, uint32_t texture, int mode, bool nearest, const RenderVertex* vertices,
+               int vertexCount, const uint16_t* indices, int indexCount);
 // x, y, width, height in texels of a texture width x height.
 bool Queue_Samples(const DrawQueue& queue, uint32_t texture, int x, int y, int width, int height, int textureWidth,
                    int textureHeight);

@@ -26,8 +26,9 @@ struct BackEnd {
     std::vector<uint8_t> expanded;  // alpha uploads widened to RGBA, kept between calls
     DrawQueue queue;
     uint32_t boundTexture = 0;  // the texture the context has bound
-    uint32_t texture = 0;       // the texture and addressing mode the next draw uses
+    uint32_t texture = 0;       // the texture, addressing mode and filter the next draw uses
     int mode = kAddressClamp;
+    bool nearest = false;
     int blend[4] = {-1, -1, -1, -1};  // the blend state last set: src, dst, enabled, equation
 };
 
@@ -46,9 +47,10 @@ gl::Enum AddressMode(int mode) {
     }
 }
 
-void SetLinearFilters() {
-    g_gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, Param(gl::LINEAR));
-    g_gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, Param(gl::LINEAR));
+void SetFilters(bool nearest) {
+    const gl::Int filter = Param(nearest ? gl::NEAREST : gl::LINEAR);
+    g_gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, filter);
+    g_gl.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, filter);
 }
 
 void BindContextTexture(uint32_t texture) {
@@ -61,17 +63,19 @@ uint32_t NewTexture() {
     gl::Uint name = 0;
     g_gl.GenTextures(1, &name);
     BindContextTexture(name);
-    SetLinearFilters();
+    SetFilters(false);
     return name;
 }
 
-void DrawFrom(const RenderVertex* vertices, const uint16_t* indices, int indexCount, uint32_t texture, int mode) {
+void DrawFrom(const RenderVertex* vertices, const uint16_t* indices, int indexCount, uint32_t texture, int mode,
+              bool nearest) {
     const GLFunctions& f = g_gl;
     BindContextTexture(texture);
     if (texture) {
         const gl::Int wrap = Param(AddressMode(mode));
         f.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, wrap);
         f.TexParameteri(gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, wrap);
+        SetFilters(nearest);
     }
     constexpr gl::Sizei kStride = sizeof(RenderVertex);
     f.VertexPointer(3, gl::FLOAT, kStride, &vertices->x);
@@ -85,7 +89,7 @@ void FlushDraws() {
     DrawQueue& queue = g_backEnd.queue;
     if (queue.Empty()) return;
     DrawFrom(queue.vertices.data(), queue.indices.data(), static_cast<int>(queue.indices.size()), queue.texture,
-             queue.mode);
+             queue.mode, queue.nearest);
     Queue_Clear(queue);
 }
 
@@ -404,9 +408,10 @@ void GL_EndRenderToTexture() {
 }
 
 // Bound when a draw needs it: consecutive draws with one texture merge.
-void GL_BindTexture(uint32_t texture, int mode) {
+void GL_BindTexture(uint32_t texture, int mode, bool nearest) {
     g_backEnd.texture = texture;
     g_backEnd.mode = mode;
+    g_backEnd.nearest = nearest;
 }
 
 void GL_DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) {
@@ -414,11 +419,12 @@ void GL_DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_
     DrawQueue& queue = g_backEnd.queue;
     const uint32_t texture = g_backEnd.texture;
     const int mode = g_backEnd.mode;
-    if (Queue_Add(queue, texture, mode, vertices, vertexCount, indices, indexCount)) return;
+    const bool nearest = g_backEnd.nearest;
+    if (Queue_Add(queue, texture, mode, nearest, vertices, vertexCount, indices, indexCount)) return;
     FlushDraws();
     // Larger than the queue holds: drawn at once.
-    if (!Queue_Add(queue, texture, mode, vertices, vertexCount, indices, indexCount))
-        DrawFrom(vertices, indices, indexCount, texture, mode);
+    if (!Queue_Add(queue, texture, mode, nearest, vertices, vertexCount, indices, indexCount))
+        DrawFrom(vertices, indices, indexCount, texture, mode, nearest);
 }
 
 bool GL_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture) {

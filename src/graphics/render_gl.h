@@ -54,7 +54,9 @@ std::unique_ptr<FBORenderBuffer> GL_CreateRenderTarget(int width, int height, bo
 bool GL_BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB);
 void GL_EndRenderToTexture();
 
-void GL_BindTexture(uint32_t texture, int mode);
+// nearest: point sampling for draws that map texels 1:1 onto pixels, where it gives the
+// filtered pixels at a fraction of a software rasteriser's cost.
+void GL_BindTexture(uint32_t texture, int mode, bool nearest = false);
 // Held back and merged with the next draws while no state changes; the vertices are copied.
 void GL_DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
 

@@ -316,11 +316,11 @@ void ConvertLockedVertices(bool halfTexel) {
     g_client.lockedCount = 0;
 }
 
-void BindTexture(Texture* texture, int mode) {
+void BindTexture(Texture* texture, int mode, bool oneToOne) {
     g_renderer.currentTexture = texture;
     g_client.texelU = g_client.texelV = 0.0f;
     if (g_renderer.opengl) {
-        GL_BindTexture(texture ? texture->glTexture : 0, mode);
+        GL_BindTexture(texture ? texture->glTexture : 0, mode, oneToOne);
         return;
     }
     IDirect3DTexture9* device = texture ? texture->deviceTexture : nullptr;

@@ -55,5 +55,8 @@ void FreeVertexBuffer();
 // Null when the array is missing or asked for more than it holds.
 RenderVertex* LockVertices(int count);
 void ConvertLockedVertices(bool halfTexel);
-void BindTexture(Texture* texture, int mode);
+// oneToOne: the next draws put each texel on one pixel, centre on centre, so filtering
+// could only return the texel; the OpenGL back end then skips it (the software device
+// finds such triangles itself).
+void BindTexture(Texture* texture, int mode, bool oneToOne = false);
 void DrawIndexed(const uint16_t* indices, int indexCount);

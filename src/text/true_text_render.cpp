@@ -96,6 +96,19 @@ void ClearFrame(Surface& block) {
     FillRect(block, block.width - 1, 0, 1, block.height, 0);
 }
 
+// Upright on screen and unscaled, upright or turned in the cache: each texel lands on one
+// pixel, centre on centre, so filtering could only return the texels themselves.
+bool OneTexelAPixel(const RenderVertex v[4], int cacheSize) {
+    const float n = static_cast<float>(cacheSize);
+    const auto step = [n](const RenderVertex& from, const RenderVertex& to, float pixels) {
+        const long du = std::lround(std::fabs(to.u - from.u) * n), dv = std::lround(std::fabs(to.v - from.v) * n);
+        const long p = std::lround(pixels);
+        return (du == p && dv == 0) || (du == 0 && dv == p);
+    };
+    return v[1].y == v[0].y && v[3].x == v[0].x && step(v[0], v[1], v[1].x - v[0].x) &&
+           step(v[0], v[3], v[3].y - v[0].y);
+}
+
 }  // namespace
 
 void TrueText_RenderBlock(TrueText_Style& style, AtlasRegion& region) {
@@ -158,7 +171,7 @@ void TrueText_Render(const char* text, bool layoutCall, std::string_view fontNam
         v[k] = {px + x, py + y, 0.0f, color, uv[k][0], uv[k][1]};
         TextBlockSnap(v[k], TrueText_CacheSize(), block.rotated);
     }
-    BindTexture(block.cacheTexture, kAddressClamp);
+    BindTexture(block.cacheTexture, kAddressClamp, OneTexelAPixel(v, TrueText_CacheSize()));
     // Direct3D samples at pixel centres on integers: the half texel puts them on texel
     // centres, as for every other quad (the turned region's one-texel shift relies on it).
     ConvertLockedVertices(!g_renderer.opengl);

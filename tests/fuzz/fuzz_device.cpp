@@ -33,7 +33,7 @@ int GL_MaxTextureSide() { return kMaxTextureSide; }
 void GL_UpdateTexture(const void*, const Texture&, int, int, int, int, int) {}
 void GL_DeleteTexture(uint32_t) {}
 std::unique_ptr<FBORenderBuffer> GL_CreateRenderTarget(int, int, bool, uint32_t) { return nullptr; }
-void GL_BindTexture(uint32_t, int) {}
+void GL_BindTexture(uint32_t, int, bool) {}
 void GL_LogPendingError(const char*, const char*, int) {}
 
 // Never reached with OpenGL as the back end; they only have to link.

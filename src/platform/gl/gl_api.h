@@ -89,6 +89,7 @@ inline constexpr Enum TEXTURE_MIN_FILTER = 0x2801;
 inline constexpr Enum TEXTURE_WRAP_S = 0x2802;
 inline constexpr Enum TEXTURE_WRAP_T = 0x2803;
 inline constexpr Enum TEXTURE_BORDER_COLOR = 0x1004;
+inline constexpr Enum NEAREST = 0x2600;
 inline constexpr Enum LINEAR = 0x2601;
 inline constexpr Enum REPEAT = 0x2901;
 inline constexpr Enum CLAMP_TO_BORDER = 0x812D;

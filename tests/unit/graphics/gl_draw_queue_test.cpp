@@ -12,7 +12,7 @@ void AddQuad(DrawQueue& queue, uint32_t texture, float x0, float y0, float x1, f
                                {1, 0, 0, 0, x1 / n, y0 / n},
                                {1, 1, 0, 0, x1 / n, y1 / n},
                                {0, 1, 0, 0, x0 / n, y1 / n}};
-    ASSERT_TRUE(Queue_Add(queue, texture, mode, v, 4, kQuadIndices, 6));
+    ASSERT_TRUE(Queue_Add(queue, texture, mode, false, v, 4, kQuadIndices, 6));
 }
 
 TEST(DrawQueue, UploadsSendTheHeldDrawsOnlyWhereTheyRead) {
@@ -49,8 +49,9 @@ TEST(DrawQueue, MergesOneTextureAndModeAndRebasesIndices) {
     ASSERT_EQ(queue.vertices.size(), 8u);
     EXPECT_EQ(queue.indices[6], 4) << "the second quad's indices start past the first's vertices";
     const RenderVertex v[4] = {};
-    EXPECT_FALSE(Queue_Add(queue, 8, 3, v, 4, kQuadIndices, 6)) << "another texture";
-    EXPECT_FALSE(Queue_Add(queue, 7, 1, v, 4, kQuadIndices, 6)) << "another addressing mode";
+    EXPECT_FALSE(Queue_Add(queue, 8, 3, false, v, 4, kQuadIndices, 6)) << "another texture";
+    EXPECT_FALSE(Queue_Add(queue, 7, 1, false, v, 4, kQuadIndices, 6)) << "another addressing mode";
+    EXPECT_FALSE(Queue_Add(queue, 7, 3, true, v, 4, kQuadIndices, 6)) << "another filter";
     Queue_Clear(queue);
     EXPECT_TRUE(queue.Empty());
     EXPECT_FALSE(Queue_Samples(queue, 7, 0, 0, 8, 8, 64, 64)) << "nothing held, nothing to send";
@@ -60,7 +61,7 @@ TEST(DrawQueue, AFullQueueRefusesInsteadOfOverflowingItsIndices) {
     DrawQueue queue;
     const RenderVertex v[4] = {};
     int added = 0;
-    while (Queue_Add(queue, 7, 3, v, 4, kQuadIndices, 6) && added < kQueueVertices) ++added;
+    while (Queue_Add(queue, 7, 3, false, v, 4, kQuadIndices, 6) && added < kQueueVertices) ++added;
     EXPECT_LE(queue.vertices.size(), static_cast<std::size_t>(kQueueVertices));
     EXPECT_LE(added, kQueueDraws);
 }

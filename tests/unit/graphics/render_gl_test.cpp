@@ -23,6 +23,7 @@
 #include "platform/gl/gl_api.h"
 #include "scene_drawing.h"
 #include "text/true_text.h"
+#include "text/true_text_layout.h"
 #include "text/true_text_render.h"
 #include "unit/text/text_device_fixture.h"
 
@@ -65,13 +66,17 @@ protected:
     std::vector<uint32_t> pixels_;
 };
 
-// Driver calls counted while installed, passed on to the driver.
+// Driver calls counted while installed, passed on to the driver; with linearOnly, every
+// filter asked for is linear.
 struct DriverCalls {
-    static inline int draws = 0, uploads = 0;
+    static inline int draws = 0, uploads = 0, nearest = 0;
+    static inline bool linearOnly = false;
     static inline decltype(GLFunctions::DrawElements) drawElements = nullptr;
     static inline decltype(GLFunctions::TexSubImage2D) texSubImage = nullptr;
-    DriverCalls() {
-        draws = uploads = 0;
+    static inline decltype(GLFunctions::TexParameteri) texParameter = nullptr;
+    explicit DriverCalls(bool onlyLinear = false) {
+        draws = uploads = nearest = 0;
+        linearOnly = onlyLinear;
         drawElements = std::exchange(g_gl.DrawElements, [](gl::Enum mode, gl::Sizei count, gl::Enum type, const void* indices) {
             ++draws;
             drawElements(mode, count, type, indices);
@@ -81,11 +86,42 @@ struct DriverCalls {
             ++uploads;
             texSubImage(target, level, x, y, w, h, format, type, pixels);
         });
+        texParameter = std::exchange(g_gl.TexParameteri, [](gl::Enum target, gl::Enum name, gl::Int value) {
+            const bool filter = name == gl::TEXTURE_MAG_FILTER;
+            if (filter && value == static_cast<gl::Int>(gl::NEAREST)) ++nearest;
+            if (filter && linearOnly) value = static_cast<gl::Int>(gl::LINEAR);
+            texParameter(target, name, value);
+        });
     }
     ~DriverCalls() {
         g_gl.DrawElements = drawElements;
         g_gl.TexSubImage2D = texSubImage;
+        g_gl.TexParameteri = texParameter;
     }
+};
+
+// TrueText in DejaVu Sans ("plain") on the OpenGL window.
+class GLTextTest : public RenderGLTest {
+protected:
+    void StartText(int width, int height) {
+        Open(width, height);
+        std::filesystem::create_directories(dir_ / "fonts");
+        std::filesystem::copy_file(kDejaVuSans, dir_ / "fonts/dejavu.ttf");
+        dir_.Write("fonts/plain.fn2", "font = \"fonts/dejavu.ttf\"\n");
+        g_config.true_text = true;
+        TrueText_Init();
+        ASSERT_TRUE(TrueText_Running());
+    }
+    void TearDown() override {
+        TrueText_Destroy();
+        RenderGLTest::TearDown();
+    }
+    static void Text(const std::string& text, float x, float y, float angle = 0, float scale = 1) {
+        TrueText_Render(text.c_str(), true, "plain", 18, x, y, angle, scale, scale, 0, 0, 9, 0xFFFFFFFFu);
+        TrueText_Render(text.c_str(), false, "plain", 18, x, y, angle, scale, scale, 0, 0, 9, 0xFFFFFFFFu);
+    }
+
+    MountedDir dir_;
 };
 
 TEST_F(RenderGLTest, UnknownBlendFactorsMapToOne) {
@@ -215,26 +251,15 @@ TEST_F(RenderGLTest, RecreatedBackEndDrawsTexturesAndTargetsAgain) {
 // Each new string uploads its block into the one cache texture and draws a quad from it.
 // On a software rasteriser an upload into a texture that sent draws read waits for them,
 // so the quads must reach the driver as one draw after the frame's last upload.
-TEST_F(RenderGLTest, AFrameOfChangingTextIsOneDrawAfterItsUploads) {
-    MountedDir dir;
-    Open(640, 480);
-    std::filesystem::create_directories(dir / "fonts");
-    std::filesystem::copy_file(kDejaVuSans, dir / "fonts/dejavu.ttf");
-    dir.Write("fonts/plain.fn2", "font = \"fonts/dejavu.ttf\"\n");
-    g_config.true_text = true;
-    TrueText_Init();
-    ASSERT_TRUE(TrueText_Running());
+TEST_F(GLTextTest, AFrameOfChangingTextIsOneDrawAfterItsUploads) {
+    StartText(640, 480);
     constexpr int kStrings = 40;
     const int blocksBefore = TrueText_BlocksRendered();
     {
         const DriverCalls calls;
         Begin();
-        for (int i = 0; i < kStrings; ++i) {
-            const std::string text = "score " + std::to_string(7919 * (i + 1));
-            const float x = static_cast<float>(i % 4 * 160), y = static_cast<float>(i / 4 * 24);
-            TrueText_Render(text.c_str(), true, "plain", 18, x, y, 0, 1, 1, 0, 0, 9, 0xFFFFFFFFu);
-            TrueText_Render(text.c_str(), false, "plain", 18, x, y, 0, 1, 1, 0, 0, 9, 0xFFFFFFFFu);
-        }
+        for (int i = 0; i < kStrings; ++i)
+            Text("score " + std::to_string(7919 * (i + 1)), static_cast<float>(i % 4 * 160), static_cast<float>(i / 4 * 24));
         End();
         EXPECT_EQ(TrueText_BlocksRendered() - blocksBefore, kStrings) << "every string a new block";
         EXPECT_EQ(DriverCalls::uploads, kStrings);
@@ -247,7 +272,45 @@ TEST_F(RenderGLTest, AFrameOfChangingTextIsOneDrawAfterItsUploads) {
             for (int x = i % 4 * 160; x < i % 4 * 160 + 60 && !inked; ++x) inked = At(x, y) != 0;
         EXPECT_TRUE(inked) << "string " << i;
     }
-    TrueText_Destroy();
+}
+
+// Text drawn texel for pixel is point-sampled, which a software rasteriser does at a
+// fraction of the filtering's cost: the pixels must be the filtered ones exactly, for
+// blocks upright and turned in the cache. Scaled or rotated text keeps the filter.
+TEST_F(GLTextTest, TextDrawnTexelForPixelIsPointSampledWithTheFilteredPixels) {
+    StartText(640, 480);
+    const auto label = [](int i) { return std::string(static_cast<std::size_t>(i % 7 + 1), 'W') + "iy " + std::to_string(i * 37); };
+    const auto frame = [&](bool linearOnly) {
+        const DriverCalls calls(linearOnly);
+        Begin();
+        for (int i = 0; i < 24; ++i) Text(label(i), static_cast<float>(i % 3 * 210 + 3), static_cast<float>(i / 3 * 26 + 1));
+        End();
+        return DriverCalls::nearest;
+    };
+    EXPECT_GT(frame(false), 0) << "unscaled upright text samples the nearest texel";
+    int turned = 0;
+    for (int i = 0; i < 24; ++i) {
+        TrueText_Block block;
+        TrueText_Layout("plain", label(i).c_str(), block, false, 18, 0, 0, 9);
+        turned += block.rotated ? 1 : 0;
+    }
+    ASSERT_GT(turned, 0) << "the case meant to cover blocks turned in the cache";
+    ASSERT_LT(turned, 24) << "the case meant to cover upright blocks";
+    const std::vector<uint32_t> pointSampled = pixels_;
+    frame(true);
+    EXPECT_TRUE(pixels_ == pointSampled) << "point sampling changed the pixels";
+
+    struct Case {
+        const char* what;
+        float angle, scale;
+    } cases[] = {{"scaled", 0, 1.5f}, {"rotated", 30, 1}, {"a quarter turn", 90, 1}};
+    for (const Case& c : cases) {
+        const DriverCalls calls;
+        Begin();
+        Text("scaled or turned", 200, 200, c.angle, c.scale);
+        End();
+        EXPECT_EQ(DriverCalls::nearest, 0) << c.what;
+    }
 }
 
 }  // namespace
