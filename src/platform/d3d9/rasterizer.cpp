@@ -163,12 +163,14 @@ bool IsWholeTexelOffset(float v) {
     return f < 1e-3f || f > 1 - 1e-3f;
 }
 
-// Texels land 1:1 on pixels, centre on centre: bilinear filtering would return the texel.
-bool MapsTexelsOneToOne(const Triangle& t) {
-    constexpr float kEps = 1e-4f;
-    return std::fabs(t.s.dx - 1) < kEps && std::fabs(t.t.dy - 1) < kEps && std::fabs(t.s.dy) < kEps &&
-           std::fabs(t.t.dx) < kEps && IsWholeTexelOffset(t.At(t.s, t.xmin, t.ymin) - 0.5f) &&
-           IsWholeTexelOffset(t.At(t.t, t.xmin, t.ymin) - 0.5f);
+bool IsWholeStep(float v) { return std::fabs(v - std::round(v)) < 1e-4f; }
+
+// Every pixel centre lands on a texel centre: the planes step by whole texels (unscaled and
+// upright, turned by quarter turns or flipped, as text blocks turned in the cache are) and
+// start on a centre, so bilinear filtering would return the texel.
+bool LandsOnTexelCentres(const Triangle& t) {
+    return IsWholeStep(t.s.dx) && IsWholeStep(t.s.dy) && IsWholeStep(t.t.dx) && IsWholeStep(t.t.dy) &&
+           IsWholeTexelOffset(t.At(t.s, t.xmin, t.ymin) - 0.5f) && IsWholeTexelOffset(t.At(t.t, t.xmin, t.ymin) - 0.5f);
 }
 
 bool ChoosesLinear(const Triangle& t, const SamplerView& sampler) {
@@ -404,7 +406,7 @@ Rasterizer::SetUpResult Rasterizer::Batch::SetUp(const ScreenVertex* (&v)[4], in
 
     t.linear = false;
     if (st.textured) {
-        t.linear = ChoosesLinear(t, st.sampler) && (perspective || !MapsTexelsOneToOne(t));
+        t.linear = ChoosesLinear(t, st.sampler) && (perspective || !LandsOnTexelCentres(t));
         if (perspective) {
             t.s = plane([&](const ScreenVertex& sv) { return sv.s * weight(sv); });
             t.t = plane([&](const ScreenVertex& sv) { return sv.t * weight(sv); });

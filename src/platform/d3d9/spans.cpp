@@ -23,7 +23,6 @@ using RowFunction = void (*)(const SpanContext& c, int y, int xl, int xr);
 // The blends the fast spans draw: none, SRCALPHA/INVSRCALPHA and SRCALPHA/ONE, both ADD.
 enum FastBlendKind { kNoBlend = 0, kAlphaBlend = 1, kAddBlend = 2, kOtherBlend = -1 };
 constexpr int kFullProduct = 255 * 255;  // Blend's clamp of a channel's sum
-constexpr uint64_t kFilterRound = 1u << 23;  // filtered coordinates round to 8 fractional bits
 
 // A span function from one that draws a row.
 template <RowFunction Row>
@@ -72,7 +71,8 @@ struct FastStepper {
     uint64_t s, u, ds, du;  // s and u already carry the rounding to 8 fractional bits
 
     static FastStepper At(const Triangle& t, int x, int y) {
-        return {t.fixedS.At(x, y) + kFilterRound, t.fixedT.At(x, y) + kFilterRound, t.fixedS.dx, t.fixedT.dx};
+        constexpr uint64_t kRound = 1u << 23;
+        return {t.fixedS.At(x, y) + kRound, t.fixedT.At(x, y) + kRound, t.fixedS.dx, t.fixedT.dx};
     }
 
     // Texel coordinates minus one half with 8 fractional bits, then one pixel on.
@@ -767,18 +767,6 @@ bool WholeTexelSteps(const Triangle& t) {
     return g_spanRegisters >= 256 && static_cast<uint32_t>(t.fixedS.dx) == 0 && static_cast<uint32_t>(t.fixedT.dx) == 0;
 }
 
-// Filtered, but every pixel's sample lands on a texel centre: the planes step by whole
-// texels and start on a centre, so the filter's weights are 0 and point sampling the texel
-// the filter starts from draws the same colours (unscaled text and sprites on whole pixels,
-// turned by quarter turns or flipped, as text blocks turned in the cache are).
-bool OnTexelCentres(const Triangle& t) {
-    constexpr uint64_t kNoWeight = 1u << 24;
-    const auto whole = [](uint64_t step) { return static_cast<uint32_t>(step) == 0; };
-    const auto centred = [](uint64_t base) { return static_cast<uint32_t>(base + kFilterRound) < kNoWeight; };
-    return whole(t.fixedS.dx) && whole(t.fixedS.dy) && whole(t.fixedT.dx) && whole(t.fixedT.dy) &&
-           centred(t.fixedS.base) && centred(t.fixedT.base);
-}
-
 // The fast spans blend with SRCALPHA and INVSRCALPHA or ONE, ADD, or not at all.
 int FastBlend(const DrawState& st) {
     if (!st.blend) return kNoBlend;
@@ -805,16 +793,11 @@ void ChooseSpan(Triangle& t, bool perspective, const DrawState& st, const Render
         t.fixedS = ToFixed(t, t.s, bias);
         t.fixedT = ToFixed(t, t.t, bias);
         const bool white = t.flat == 0xFFFFFFFFu;
-        if (t.linear && OnTexelCentres(t)) {
-            // The point spans take the texel the filter's rounding starts from.
-            t.fixedS.base += kFilterRound;
-            t.fixedT.base += kFilterRound;
-            t.span = WholeTexelSteps(t) ? WidePointSpanFor(blend, white) : FastSpanFor<false>(blend, white);
-        } else if (t.linear && g_spanRegisters >= 256)
+        if (t.linear && g_spanRegisters >= 256)
             t.span = ClampsPairs(st.sampler) ? ClampedSpanFor(blend, white) : WideSpanFor(blend, white);
         else
-            t.span = t.linear ? FastSpanFor<true>(blend, white)
-                     : WholeTexelSteps(t)    ? WidePointSpanFor(blend, white)
+            t.span = t.linear             ? FastSpanFor<true>(blend, white)
+                     : WholeTexelSteps(t) ? WidePointSpanFor(blend, white)
                                           : FastSpanFor<false>(blend, white);
     }
 }

@@ -218,9 +218,8 @@ TEST(PackColourTest, ClampsAndRoundsEveryChannel) {
 // Unscaled sprites sample one texel a pixel: rows inside the texture, rows running off either
 // side of it and rows of every short length, against the per-pixel definition (a clear texel
 // leaves its pixel as it was). Unrotated, and turned a quarter (stepping down texel columns,
-// as text blocks turned in the cache are drawn). Filtered, with the samples on texel centres
-// (or within the filter's rounding of them) the filter's colours, drawn as point sampled; a
-// quarter texel off, filtered.
+// as text blocks turned in the cache are drawn). Filtered, on texel centres (or within the
+// filter's rounding of them) and a quarter texel off, the filter's colours.
 TEST(PointSpanTest, OneTexelAPixelMatchesTheScalarDefinition) {
     std::mt19937 random(11);
     constexpr int kTexWidth = 16, kTexHeight = 32, kPitch = 19;
