@@ -64,7 +64,8 @@ TEST(Demo, BootsAndRunsFrames) {
     const TempDir copy;
     fs::copy(kE2eDir / "../../examples/demo", copy.path(), fs::copy_options::recursive);
     const GameExpectation expectation =
-        ParseExpectation("terminate-after 5\nlog demo: boot\nlog demo: init\nlog demo: 30 frames\nlog demo: destroyed");
+        ParseExpectation("terminate-when demo: 30 frames\nlog demo: boot\nlog demo: init\nlog demo: 30 frames\n"
+                         "log demo: destroyed");
     const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
     EXPECT_EQ(result.exitStatus, 0) << Describe(result);
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
@@ -192,12 +193,13 @@ INSTANTIATE_TEST_SUITE_P(TrueText, SimpleTextGame, testing::Bool(),
 TEST(Expectation, ReadsEveryDirective) {
     const GameExpectation e = ParseExpectation(
         "# comment\n\nexit nonzero\nlog first line  \nline  second\nno-log never\ntime-limit 5\nterminate-after 1.5\n"
-        "env A_B=c=d\nenv EMPTY=\n");
+        "terminate-when  frame 3\nenv A_B=c=d\nenv EMPTY=\n");
     EXPECT_FALSE(e.exitStatus);
     EXPECT_EQ(e.logLines, (std::vector<GameExpectation::LogLine>{{"first line  ", false}, {"second", true}}));
     EXPECT_EQ(e.absentLines, std::vector<std::string>{"never"});
     EXPECT_EQ(e.timeLimit, 5);
     EXPECT_EQ(e.terminateAfter, 1.5);
+    EXPECT_EQ(e.terminateWhen, "frame 3");
     EXPECT_EQ(e.environment, (std::vector<std::pair<std::string, std::string>>{{"A_B", "c=d"}, {"EMPTY", ""}}));
     EXPECT_EQ(ParseExpectation("exit 3").exitStatus, 3);
     EXPECT_THROW(ParseExpectation("exits 0"), std::runtime_error);

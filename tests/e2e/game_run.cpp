@@ -79,6 +79,14 @@ std::string RestOfLine(std::istringstream& rest) {
     _exit(127);
 }
 
+// A slow machine (or a sanitized build) can take longer than any fixed delay to start a
+// game, so waiting for a log line is the sturdier signal.
+bool TimeToTerminate(const GameExpectation& expectation, double elapsed, const std::filesystem::path& folder) {
+    if (expectation.terminateAfter && elapsed > *expectation.terminateAfter) return true;
+    return expectation.terminateWhen &&
+           ReadWholeFile(folder / "user" / "log.txt").find(*expectation.terminateWhen) != std::string::npos;
+}
+
 }  // namespace
 
 GameExpectation ParseExpectation(const std::string& text) {
@@ -99,6 +107,8 @@ GameExpectation ParseExpectation(const std::string& text) {
             expectation.timeLimit = ReadSeconds(rest, line);
         } else if (directive == "terminate-after") {
             expectation.terminateAfter = ReadSeconds(rest, line);
+        } else if (directive == "terminate-when") {
+            expectation.terminateWhen = RestOfLine(rest);
         } else if (directive == "env") {
             expectation.environment.push_back(ReadVariable(rest, line));
         } else {
@@ -128,7 +138,7 @@ GameResult RunGame(const std::filesystem::path& executable, const std::filesyste
             result.timedOut = true;
             break;
         }
-        if (!terminated && expectation.terminateAfter && elapsed > *expectation.terminateAfter) {
+        if (!terminated && TimeToTerminate(expectation, elapsed, folder)) {
             kill(child, SIGTERM);
             terminated = true;
         }

@@ -14,6 +14,7 @@
 //   no-log TEXT         no line of "log.txt" contains TEXT
 //   time-limit SECONDS  the run is killed and fails after this long (default 20)
 //   terminate-after S   SIGTERM is sent after S seconds (a game that never ends itself)
+//   terminate-when TEXT SIGTERM is sent once "log.txt" has a line containing TEXT
 //   env NAME=VALUE      the engine runs with this environment variable
 struct GameExpectation {
     std::optional<int> exitStatus = 0;  // empty: any non-zero status
@@ -26,6 +27,7 @@ struct GameExpectation {
     std::vector<std::string> absentLines;
     double timeLimit = 20;
     std::optional<double> terminateAfter;
+    std::optional<std::string> terminateWhen;
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
