@@ -1,8 +1,20 @@
 #include "platform/gl/gl_context.h"
 
 #include <SDL.h>
+#include <malloc.h>
+
+namespace {
+
+// Software GL drivers allocate and free a vertex buffer of megabytes on every draw. By
+// default the C library hands the freed top of the heap back to the kernel each time, so
+// every draw faulted the same pages in again (over half the frame with 10,000 particles).
+// Keeping up to this much free heap ends that; it is memory already used a frame before.
+constexpr int kKeptHeapTop = 32 << 20;
+
+}  // namespace
 
 GLContext::GLContext(SDL_Window* window) : window_(window) {
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
     context_ = SDL_GL_CreateContext(window);
     if (!context_) {
         error_ = GLContextError::NoContext;
