@@ -148,13 +148,20 @@ void RotateClockwise(Surface& surface) {
 void RotateCounterClockwise(Surface& surface) {
     if (!surface.pixels) return;
     static std::vector<uint32_t> turned;
-    const int w = surface.width, h = surface.height;
     if (turned.size() < surface.PixelCount()) turned.resize(surface.PixelCount());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) turned[static_cast<std::size_t>(w - 1 - x) * h + y] = surface.Row(y)[x];
+    TurnCounterClockwise(surface, turned.data());
     std::copy_n(turned.begin(), surface.PixelCount(), surface.pixels);
-    surface.width = h;
-    surface.height = w;
+    std::swap(surface.width, surface.height);
+}
+
+void TurnCounterClockwise(const Surface& surface, uint32_t* turned) {
+    // Row by row of the result: its writes run in order, the reads go down a column.
+    const std::size_t w = static_cast<std::size_t>(surface.width), h = static_cast<std::size_t>(surface.height);
+    for (std::size_t row = 0; row < w; ++row) {
+        const uint32_t* from = surface.pixels + (w - 1 - row);
+        uint32_t* to = turned + row * h;
+        for (std::size_t y = 0; y < h; ++y) to[y] = from[y * w];
+    }
 }
 
 void CopyAlphaFrom(Surface& surface, const Surface& alphaImage) {

@@ -61,6 +61,9 @@ void BlitRect(const uint32_t* source, int sourceWidth, int sourceHeight, int sou
               int right, int bottom, uint32_t* destination, int destinationPitch);
 void RotateClockwise(Surface& surface);
 void RotateCounterClockwise(Surface& surface);
+// The surface's pixels turned 90 degrees counter-clockwise (height x width) into `turned`,
+// which has room for them and is not the surface's own buffer.
+void TurnCounterClockwise(const Surface& surface, uint32_t* turned);
 void CopyAlphaFrom(Surface& surface, const Surface& alphaImage);
 
 uint32_t BlendColorOver(uint32_t source, uint32_t destination);

@@ -162,12 +162,17 @@ AtlasRegion* TrueText_ChooseAtlas(const std::string& key, int width, int height,
     // A small block takes free room in its own atlas, else free room in the main one, so
     // that the whole texture holds blocks before any is evicted; when both are full the
     // least recently asked for region of the two goes (the atlases age together).
-    for (;;) {
-        if (AtlasRegion* region = Atlas_Place(*s.smallAtlas, key, width, height)) return region;
-        if (AtlasRegion* region = Atlas_Place(*s.mainAtlas, key, width, height)) return region;
+    // An eviction changes one atlas: the other, which refused the block, would refuse it again.
+    for (const Atlas* evicted = nullptr;;) {
+        if (evicted != s.mainAtlas.get())
+            if (AtlasRegion* region = Atlas_Place(*s.smallAtlas, key, width, height)) return region;
+        if (evicted != s.smallAtlas.get())
+            if (AtlasRegion* region = Atlas_Place(*s.mainAtlas, key, width, height)) return region;
         const int smallAge = Atlas_OldestAge(*s.smallAtlas), mainAge = Atlas_OldestAge(*s.mainAtlas);
         if (smallAge < 0 && mainAge < 0) return nullptr;
-        Atlas_EvictOldest(smallAge >= mainAge ? *s.smallAtlas : *s.mainAtlas);
+        Atlas& oldest = smallAge >= mainAge ? *s.smallAtlas : *s.mainAtlas;
+        Atlas_EvictOldest(oldest);
+        evicted = &oldest;
     }
 }
 

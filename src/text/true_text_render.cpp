@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "core/log.h"
@@ -117,11 +118,18 @@ void TrueText_RenderBlock(TrueText_Style& style, AtlasRegion& region) {
     if (!style.drawingPass) LogPrintf("!!!!!!!!\n\n\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\nRENDER NOSKIP!!!\n\n\n");
     Surface block;
     const std::size_t pixels = static_cast<std::size_t>(region.width) * static_cast<std::size_t>(region.height);
-    block.View(TrueText_ScratchBuffer(pixels), region.width, region.height, true);
-    std::fill_n(block.pixels, pixels, TrueText_DebugOverlay() ? SurfaceOrder(kOverlayBlock) : 0u);
+    // The block, and after it room for the block turned.
+    uint32_t* const scratch = TrueText_ScratchBuffer(2 * pixels);
+    block.View(scratch, region.width, region.height, true);
+    // memset for the usual clear: a fill with a value known only at run time is a scalar loop.
+    if (TrueText_DebugOverlay()) std::fill_n(block.pixels, pixels, SurfaceOrder(kOverlayBlock));
+    else std::memset(block.pixels, 0, pixels * sizeof(uint32_t));
     for (int layer = 0; layer < static_cast<int>(style.font->layers.size()); ++layer) ComposeLayer(style, layer, block);
     ClearFrame(block);
-    if (region.rotated) RotateCounterClockwise(block);
+    if (region.rotated) {
+        TurnCounterClockwise(block, scratch + pixels);
+        block.View(scratch + pixels, region.height, region.width, true);
+    }
     Texture* cache = TrueText_CacheTexture();
     UpdateTexture(region.x, region.y, cache, block.width, block.height, block.pixels, 1);
     const float n = static_cast<float>(TrueText_CacheSize());
