@@ -6,6 +6,7 @@
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -21,17 +22,49 @@ uint32_t WithAlpha(uint32_t pixel, uint32_t alpha) { return (pixel & 0x00FFFFFFu
 
 uint32_t PackUnit(float value) { return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.001f); }
 
-// Runs `apply(sourcePixel, destinationPixel)` for every source pixel landing inside the destination.
-template <typename Apply>
-void ForEachOverlap(const Surface& source, Surface& destination, int x, int y, Apply apply) {
+// Runs `applyRow(sourcePixels, destinationPixels, count)` for each row of the source
+// pixels landing inside the destination.
+template <typename ApplyRow>
+void ForEachOverlapRow(const Surface& source, Surface& destination, int x, int y, ApplyRow applyRow) {
     if (!source.pixels || !destination.pixels) return;
     const int firstX = std::max(0, -x), lastX = std::min(source.width, destination.width - x);
     const int firstY = std::max(0, -y), lastY = std::min(source.height, destination.height - y);
-    for (int sy = firstY; sy < lastY; ++sy) {
-        const uint32_t* from = source.Row(sy);
-        uint32_t* to = destination.Row(sy + y) + x;
-        for (int sx = firstX; sx < lastX; ++sx) to[sx] = apply(from[sx], to[sx]);
+    for (int sy = firstY; sy < lastY && firstX < lastX; ++sy)
+        applyRow(source.Row(sy) + firstX, destination.Row(sy + y) + x + firstX, lastX - firstX);
+}
+
+// Runs `apply(sourcePixel, destinationPixel)` for every source pixel landing inside the destination.
+template <typename Apply>
+void ForEachOverlap(const Surface& source, Surface& destination, int x, int y, Apply apply) {
+    ForEachOverlapRow(source, destination, x, y, [&apply](const uint32_t* from, uint32_t* to, int count) {
+        for (int i = 0; i < count; ++i) to[i] = apply(from[i], to[i]);
+    });
+}
+
+// BlendColorOver along a row, four pixels at a time where each of them is one of its
+// shortcuts (glyphs over nothing, nothing over glyphs, opaque over anything).
+void BlendRowOver(const uint32_t* from, uint32_t* to, int count) {
+    int i = 0;
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(255);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(to + i));
+        const __m128i sourceClear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+        const __m128i sourceOpaque = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), opaque);
+        const __m128i destinationClear = _mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero);
+        // Opaque source, or a visible one over nothing: the source; nothing over a visible
+        // one: the destination; nothing over nothing: zero.
+        const __m128i takeSource = _mm_or_si128(sourceOpaque, _mm_andnot_si128(sourceClear, destinationClear));
+        const __m128i takeDestination = _mm_andnot_si128(destinationClear, sourceClear);
+        const __m128i simple = _mm_or_si128(_mm_or_si128(takeSource, takeDestination), _mm_and_si128(sourceClear, destinationClear));
+        if (_mm_movemask_epi8(simple) != 0xFFFF) {
+            for (int k = i; k < i + 4; ++k) to[k] = BlendColorOver(from[k], to[k]);
+            continue;
+        }
+        const __m128i result = _mm_or_si128(_mm_and_si128(takeSource, s), _mm_and_si128(takeDestination, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), result);
     }
+    for (; i < count; ++i) to[i] = BlendColorOver(from[i], to[i]);
 }
 
 template <typename Change>
@@ -195,8 +228,12 @@ uint32_t ScaleAlpha(uint32_t pixel, float factor) {
 }
 
 void BlendSurfaceAt(const Surface& source, Surface& destination, int x, int y, float factor) {
+    if (factor == 1.0f) {
+        ForEachOverlapRow(source, destination, x, y, BlendRowOver);
+        return;
+    }
     ForEachOverlap(source, destination, x, y, [factor](uint32_t from, uint32_t to) {
-        return BlendColorOver(factor == 1.0f ? from : ScaleAlpha(from, factor), to);
+        return BlendColorOver(ScaleAlpha(from, factor), to);
     });
 }
 

@@ -150,6 +150,32 @@ TEST(Surface, BlendColorOverShortcutsMatchTheFormula) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A whole glyph blended at full opacity goes four pixels at a time where it can: every
+// pixel, in groups of shortcuts, mixed groups and row tails, at offsets that clip, must be
+// BlendColorOver of the two.
+TEST(Surface, BlendingAtFullOpacityIsBlendColorOverEachPixel) {
+    const uint32_t kinds[] = {0, Rgba(10, 20, 30, 0), Rgba(200, 10, 20, 255), Rgba(255, 0, 0, 128), Rgba(5, 6, 7, 1)};
+    for (const int width : {1, 3, 4, 5, 9, 13})
+        for (const int x : {-2, 0, 1}) {
+            Surface source, destination, expected;
+            source.Create(width, 3, true);
+            destination.Create(width + 1, 4, true);
+            for (std::size_t i = 0; i < source.PixelCount(); ++i) source.pixels[i] = kinds[(i * 7 / 3) % 5];
+            for (std::size_t i = 0; i < destination.PixelCount(); ++i) destination.pixels[i] = kinds[(i * 3 / 2 + 1) % 5];
+            expected.Create(destination.width, destination.height, true);
+            std::copy_n(destination.pixels, destination.PixelCount(), expected.pixels);
+            for (int sy = 0; sy < source.height; ++sy)
+                for (int sx = 0; sx < source.width; ++sx) {
+                    const int dx = sx + x, dy = sy + 1;
+                    if (dx < 0 || dx >= expected.width) continue;
+                    uint32_t& pixel = expected.Row(dy)[dx];
+                    pixel = BlendColorOver(source.Row(sy)[sx], pixel);
+                }
+            BlendSurfaceAt(source, destination, x, 1, 1.0f);
+            EXPECT_EQ(PixelsOf(destination), PixelsOf(expected)) << "width " << width << " at " << x;
+        }
+}
+
 TEST(Surface, ScaleAlphaClampsAndTruncates) {
     EXPECT_EQ(ScaleAlpha(Rgba(1, 2, 3, 255), 0.5f), Rgba(1, 2, 3, 127));
     EXPECT_EQ(ScaleAlpha(Rgba(1, 2, 3, 200), 4.0f), Rgba(1, 2, 3, 255));
