@@ -40,6 +40,10 @@ struct Fit {
 // Grows rect by the part of free that lies beside one of its sides, when free covers
 // that whole side; false when it does not.
 bool GrowInto(PackerRect& rect, const PackerRect& free) {
+    // Most free rectangles touch no side of it: two sums and four compares say so.
+    const int freeRight = free.x + free.width, freeBottom = free.y + free.height;
+    if (freeRight != rect.x && free.x != rect.x + rect.width && freeBottom != rect.y && free.y != rect.y + rect.height)
+        return false;
     const bool spansRows = free.y <= rect.y && free.y + free.height >= rect.y + rect.height;
     const bool spansColumns = free.x <= rect.x && free.x + free.width >= rect.x + rect.width;
     if (spansRows && free.x + free.width == rect.x) {
@@ -77,7 +81,9 @@ void RectPacker::Init(int width, int height) {
 
 PackerRect RectPacker::FindPosition(int width, int height) const {
     Fit fit;
+    const int shortSide = std::min(width, height);
     for (const PackerRect& free : free_) {
+        if (free.width < shortSide || free.height < shortSide) continue;  // fits neither way
         fit.Try(free, width, height);
         fit.Try(free, height, width);
     }
@@ -120,6 +126,7 @@ void RectPacker::Prune(std::size_t oldCount) {
     if (oldCount >= count) return;
     PackerRect bounds = free_[oldCount];
     for (std::size_t j = oldCount + 1; j < count; ++j) bounds = Union(bounds, free_[j]);
+    bool removed = false;
     for (std::size_t i = 0; i < count; ++i) {
         PackerRect& a = free_[i];
         if (a.width == 0 || (i < oldCount && !Intersects(a, bounds))) continue;
@@ -128,10 +135,14 @@ void RectPacker::Prune(std::size_t oldCount) {
             if (b.width == 0) continue;
             if (Contains(b, a)) {
                 a.width = 0;
+                removed = true;
                 break;
             }
-            if (Contains(a, b)) b.width = 0;
+            if (Contains(a, b)) {
+                b.width = 0;
+                removed = true;
+            }
         }
     }
-    std::erase_if(free_, [](const PackerRect& r) { return r.width == 0; });
+    if (removed) std::erase_if(free_, [](const PackerRect& r) { return r.width == 0; });
 }
