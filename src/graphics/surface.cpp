@@ -48,7 +48,7 @@ void BlendRowOver(const uint32_t* from, uint32_t* to, int count) {
     const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(255);
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<__m128i*>(to + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
         const __m128i sourceClear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
         const __m128i sourceOpaque = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), opaque);
         const __m128i destinationClear = _mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero);
@@ -56,7 +56,8 @@ void BlendRowOver(const uint32_t* from, uint32_t* to, int count) {
         // one: the destination; nothing over nothing: zero.
         const __m128i takeSource = _mm_or_si128(sourceOpaque, _mm_andnot_si128(sourceClear, destinationClear));
         const __m128i takeDestination = _mm_andnot_si128(destinationClear, sourceClear);
-        const __m128i simple = _mm_or_si128(_mm_or_si128(takeSource, takeDestination), _mm_and_si128(sourceClear, destinationClear));
+        const __m128i bothClear = _mm_and_si128(sourceClear, destinationClear);
+        const __m128i simple = _mm_or_si128(_mm_or_si128(takeSource, takeDestination), bothClear);
         if (_mm_movemask_epi8(simple) != 0xFFFF) {
             for (int k = i; k < i + 4; ++k) to[k] = BlendColorOver(from[k], to[k]);
             continue;

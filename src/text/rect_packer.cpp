@@ -44,14 +44,14 @@ bool GrowInto(PackerRect& rect, const PackerRect& free) {
     const int freeRight = free.x + free.width, freeBottom = free.y + free.height;
     if (freeRight != rect.x && free.x != rect.x + rect.width && freeBottom != rect.y && free.y != rect.y + rect.height)
         return false;
-    const bool spansRows = free.y <= rect.y && free.y + free.height >= rect.y + rect.height;
-    const bool spansColumns = free.x <= rect.x && free.x + free.width >= rect.x + rect.width;
-    if (spansRows && free.x + free.width == rect.x) {
+    const bool spansRows = free.y <= rect.y && freeBottom >= rect.y + rect.height;
+    const bool spansColumns = free.x <= rect.x && freeRight >= rect.x + rect.width;
+    if (spansRows && freeRight == rect.x) {
         rect.width += rect.x - free.x;
         rect.x = free.x;
     } else if (spansRows && free.x == rect.x + rect.width) {
         rect.width += free.width;
-    } else if (spansColumns && free.y + free.height == rect.y) {
+    } else if (spansColumns && freeBottom == rect.y) {
         rect.height += rect.y - free.y;
         rect.y = free.y;
     } else if (spansColumns && free.y == rect.y + rect.height) {
