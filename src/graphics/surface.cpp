@@ -49,19 +49,19 @@ void BlendRowOver(const uint32_t* from, uint32_t* to, int count) {
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-        const __m128i sourceClear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
-        const __m128i sourceOpaque = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), opaque);
+        const __m128i sourceAlpha = _mm_srli_epi32(s, 24);
+        const __m128i sourceClear = _mm_cmpeq_epi32(sourceAlpha, zero);
+        const __m128i sourceOpaque = _mm_cmpeq_epi32(sourceAlpha, opaque);
         const __m128i destinationClear = _mm_cmpeq_epi32(_mm_srli_epi32(d, 24), zero);
-        // Opaque source, or a visible one over nothing: the source; nothing over a visible
-        // one: the destination; nothing over nothing: zero.
-        const __m128i takeSource = _mm_or_si128(sourceOpaque, _mm_andnot_si128(sourceClear, destinationClear));
-        const __m128i takeDestination = _mm_andnot_si128(destinationClear, sourceClear);
-        const __m128i bothClear = _mm_and_si128(sourceClear, destinationClear);
-        const __m128i simple = _mm_or_si128(_mm_or_si128(takeSource, takeDestination), bothClear);
+        const __m128i simple = _mm_or_si128(sourceOpaque, _mm_or_si128(sourceClear, destinationClear));
         if (_mm_movemask_epi8(simple) != 0xFFFF) {
             for (int k = i; k < i + 4; ++k) to[k] = BlendColorOver(from[k], to[k]);
             continue;
         }
+        // Opaque source, or a visible one over nothing: the source; nothing over a visible
+        // one: the destination; nothing over nothing: zero.
+        const __m128i takeSource = _mm_or_si128(sourceOpaque, _mm_andnot_si128(sourceClear, destinationClear));
+        const __m128i takeDestination = _mm_andnot_si128(destinationClear, sourceClear);
         const __m128i result = _mm_or_si128(_mm_and_si128(takeSource, s), _mm_and_si128(takeDestination, d));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), result);
     }
