@@ -24,6 +24,7 @@
 #include "net/net_manager.h"
 #include "platform/linux/clock.h"
 #include "platform/linux/crash_guard.h"
+#include "platform/linux/descriptor_limit.h"
 #include "platform/linux/events.h"
 #include "platform/linux/message_box.h"
 #include "platform/linux/signals.h"
@@ -482,6 +483,7 @@ int AppMain(int argc, char** argv) {
     Console_Install();
     InstallCloseSignalHandlers();
     IgnoreBrokenPipes();
+    RaiseDescriptorLimit();
     const CommandLine line = ParseCommandLine(argc, argv);
     if (line.show_version) {
         ShowMessageBox(VersionText(), "Version info", MessageBoxKind::Information);
