@@ -29,6 +29,14 @@ const char* ReadStringArgument(lua_State* L, int index) {
     return type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tostring(L, index) : nullptr;
 }
 
+std::optional<std::string_view> ReadBytesArgument(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return std::nullopt;
+    std::size_t length = 0;
+    const char* bytes = lua_tolstring(L, index, &length);
+    return std::string_view(bytes, length);
+}
+
 bool ReadBooleanArgument(lua_State* L, int index, bool fallback) {
     return lua_isboolean(L, index) ? lua_toboolean(L, index) != 0 : fallback;
 }

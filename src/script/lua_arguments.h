@@ -1,6 +1,6 @@
 #pragma once
 // Every reader of a value argument of a script function.
-//   Flat functions, lenient (never a script error): ReadStringArgument,
+//   Flat functions, lenient (never a script error): ReadStringArgument, ReadBytesArgument,
 //     ReadBooleanArgument, ReadNumberArgument, ReadRoundedArgument, ReadColorArgument
 //   Object methods (the object is argument 1, the first real argument is 2), fatal on a
 //     wrong type: LuaArgString, LuaArgNumber, LuaArgBool; lenient: LuaArgNumberOr
@@ -8,9 +8,13 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 // A string, or a number as its text; null for anything else or a missing argument.
 const char* ReadStringArgument(lua_State* L, int index);
+// The same with every byte, zero bytes included; empty for anything else.
+std::optional<std::string_view> ReadBytesArgument(lua_State* L, int index);
 // The value when it is of boolean type, else the fallback.
 bool ReadBooleanArgument(lua_State* L, int index, bool fallback);
 // A number or a numeric string; the fallback for anything else or a missing argument.

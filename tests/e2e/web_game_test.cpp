@@ -1,7 +1,7 @@
 // A game that makes web requests against a loopback server and opens a page, run by the
 // real executable: the requests advance with the engine's frames, a kept-off POST is
-// gone once it ends, a reply over the bound ends as an error, and a request still open at
-// the end is cleaned up at shutdown.
+// gone once it ends (its fields escaped whole, zero bytes too), a reply over the bound
+// ends as an error, and a request still open at the end is cleaned up at shutdown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,6 +36,7 @@ function init()
   get = net_get(SERVER .. "/page", "user", "")
   post = net_post_begin(SERVER .. "/form")
   net_post_value(post, "a b", "x=y")
+  net_post_value(post, "k\0", "v\0w")
   net_post_end(post, false)
   silent = net_get(SERVER .. "/silent")
   huge = net_get(SERVER .. "/huge")
@@ -91,7 +92,7 @@ TEST(WebGame, RequestsAdvanceWithTheFramesAndTheOpenerGetsThePage) {
     std::map<std::string, HttpExchange> byTarget;
     for (const HttpExchange& request : requests) byTarget[request.target] = request;
     EXPECT_EQ(byTarget["/page"].Header("Authorization"), "Basic dXNlcjo=");  // "user:"
-    EXPECT_EQ(byTarget["/form"].body, "a%20b=x%3Dy");
+    EXPECT_EQ(byTarget["/form"].body, "a%20b=x%3Dy&k%00=v%00w");
 }
 
 }  // namespace

@@ -17,13 +17,6 @@ namespace {
 
 bool IsEmpty(const char* text) { return !text || !*text; }
 
-// A string (or a number as its text) with its byte length, zeros included; empty otherwise.
-const char* ReadBytesArgument(lua_State* L, int index, std::size_t& length) {
-    length = 0;
-    const int type = lua_type(L, index);
-    return type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(L, index, &length) : "";
-}
-
 int PushBoolean(lua_State* L, bool value) {
     lua_pushboolean(L, value);
     return 1;
@@ -172,9 +165,8 @@ int Api_file_save(lua_State* L) {
     const FileSystemContainer* writable = GetWritableContainer();
     if (!writable) return LuaErrorf(L, "Can't save %s - there is no writable folder!", name);
     if (!StaysInside(name)) return LuaErrorf(L, "Can't save %s - not a file name inside the writable folder!", name);
-    std::size_t length = 0;
-    const char* data = ReadBytesArgument(L, 2, length);
-    writable->Save(name, data, length, true, true, ReadBooleanArgument(L, 3, false));
+    const std::string_view data = ReadBytesArgument(L, 2).value_or("");
+    writable->Save(name, data.data(), data.size(), true, true, ReadBooleanArgument(L, 3, false));
     return 0;
 }
 

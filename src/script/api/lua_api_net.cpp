@@ -37,10 +37,11 @@ int Api_net_post_begin(lua_State* L) {
     return 1;
 }
 
+// Keys and values are bytes: a zero byte is escaped like any other.
 int Api_net_post_value(lua_State* L) {
-    const char* key = ReadStringArgument(L, 2);
-    const char* value = ReadStringArgument(L, 3);
-    lua_pushboolean(L, key && value && GetNetManager().PostValue(ReadRequestId(L), key, value));
+    const std::optional<std::string_view> key = ReadBytesArgument(L, 2);
+    const std::optional<std::string_view> value = ReadBytesArgument(L, 3);
+    lua_pushboolean(L, key && value && GetNetManager().PostValue(ReadRequestId(L), *key, *value));
     return 1;
 }
 

@@ -70,13 +70,14 @@ TEST_F(NetApi, MissingArgumentsGiveNothingAndAbsentIdsError) {
 
 TEST_F(NetApi, GetAndPostByIdUntilReleased) {
     ASSERT_EQ(Run("get = net_get(" + Url("/") + ") post = net_post_begin(" + Url("/") +
-                  ") net_post_value(post, 'a b', 'x=y') ok = net_post_end(post)"),
+                  ") net_post_value(post, 'a b', 'x=y') net_post_value(post, 'k\\0', 'v\\0w')"
+                  " ok = net_post_end(post)"),
               "");
     EXPECT_EQ(Eval("post - get .. ' ' .. tostring(ok)"), "1 true");
     EXPECT_EQ(Settle("get"), "ok");
     EXPECT_EQ(Settle("post"), "ok");
     EXPECT_EQ(Eval("net_output(get)"), "GET ");
-    EXPECT_EQ(Eval("net_output(post)"), "POST a%20b=x%3Dy");
+    EXPECT_EQ(Eval("net_output(post)"), "POST a%20b=x%3Dy&k%00=v%00w") << "zero bytes escaped, not the end";
     EXPECT_EQ(Eval("net_release(get)"), "true");
     EXPECT_EQ(Eval("net_status(get)"), "error");
     EXPECT_EQ(Eval("net_status(post)"), "ok") << "kept by default";
