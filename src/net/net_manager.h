@@ -1,23 +1,27 @@
 #pragma once
-// The script's web requests by numeric id. Requests advance only when polled: once when
-// they start and once per frame through Update. Main thread only.
+// The script's web requests by numeric id. Every transfer runs in one shared transfer
+// loop, which advances only when polled: a request's first step when it starts, and
+// every transfer once per frame through Update. Main thread only.
 //   GetNetManager       the one manager, made on first use
 //   FindNetManager      the manager when a script has used it, else null
 //   DestroyNetManager   deletes every request (shutdown, while the log still writes)
 //   NetManager::Get / PostBegin / PostValue / PostEnd   start and fill requests
 //   NetManager::Status / Output / Release               read and free them by id
-//   NetManager::Update  polls every request; drops finished ones not kept
+//   NetManager::Update  advances the transfers; drops finished ones not kept
+// Transfers in flight are bounded by the descriptor limit, so that they never take the
+// descriptors the log, the saves and the data need: past the bound a start is refused.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "net/transfer_loop.h"
 #include "net/web_request.h"
 
 class NetManager {
 public:
     NetManager();
-    ~NetManager();
     NetManager(const NetManager&) = delete;
     NetManager& operator=(const NetManager&) = delete;
 
@@ -35,11 +39,24 @@ public:
     bool Release(int32_t id);
     void Update();
 
+    // The most transfers in flight that `descriptors` leave room for.
+    static std::size_t TransfersWithin(std::size_t descriptors);
+
 private:
     WebRequest* Find(int32_t id) const;
     std::unique_ptr<WebRequest> Prepare(const char* url, const char* user, const char* password);
+    // Starts an idle request (or refuses it) and polls once; false when it failed at once.
+    bool Start(WebRequest& request, bool post);
+    // Finishes the requests whose transfers the loop's last step ended.
+    void Collect();
+    // A finished request without keep goes at the next Update.
+    void NoteFinished(const WebRequest& request);
 
+    // Declared first: it outlives every request attached to it.
+    TransferLoop loop_;
     std::map<int32_t, std::unique_ptr<WebRequest>> requests_;
+    std::vector<int32_t> unkept_;
+    const std::size_t most_in_flight_;
 };
 
 NetManager& GetNetManager();

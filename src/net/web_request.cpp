@@ -10,9 +10,15 @@
 namespace {
 
 constexpr std::size_t kInitialBufferBytes = 100000;
+constexpr long kCaStoreSeconds = 24 * 60 * 60;
 
 bool IsAsciiAlphanumeric(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool HasDefaultCaBundle(CURL* easy) {
+    char* bundle = nullptr;
+    return curl_easy_getinfo(easy, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle && *bundle;
 }
 
 }  // namespace
@@ -42,22 +48,36 @@ int32_t NextRequestId(int32_t& counter) {
 }
 
 WebRequest::~WebRequest() {
-    if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
+    if (loop_) loop_->Remove(easy_.get());
+}
+
+WebRequest* WebRequest::Of(CURL* easy) {
+    char* request = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &request);
+    return reinterpret_cast<WebRequest*>(request);
 }
 
 bool WebRequest::Prepare(const char* url, const char* user, const char* password) {
     state_ = WebRequestState::kIdle;
-    multi_.reset(curl_multi_init());
     easy_.reset(curl_easy_init());
-    if (!multi_ || !easy_) return false;
+    if (!easy_) return false;
     CURL* const easy = easy_.get();
     error_[0] = '\0';
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     url_ = url ? url : "";
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
     // Polled from the frame: no signals from libcurl, and nothing but the web.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Detaching a transfer whose host name is still being looked up leaves the lookup to
+    // end on its own instead of waiting for it on the frame.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    // The CA store is read once and kept in the shared multi handle, not once per request.
+    // libcurl keeps none when a CA folder is set beside the bundle, as some builds do by
+    // default; the bundle is made from the same certificates.
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, kCaStoreSeconds);
+    if (HasDefaultCaBundle(easy)) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     // A declared length over the bound fails before any byte arrives; Append bounds the rest.
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (user && *user) {
@@ -73,7 +93,6 @@ bool WebRequest::Prepare(const char* url, const char* user, const char* password
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "velk-engine");
     curl_easy_setopt(easy, CURLOPT_POST, 0L);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 0L);
-    curl_multi_add_handle(multi_.get(), easy);
     keep_ = true;
     return true;
 }
@@ -103,10 +122,10 @@ bool WebRequest::Append(const char* data, std::size_t bytes) {
     return true;
 }
 
-void WebRequest::StartGet() {
+bool WebRequest::StartGet(TransferLoop& loop) {
+    if (state_ != WebRequestState::kIdle || !easy_) return false;
     curl_easy_setopt(easy_.get(), CURLOPT_HTTPGET, 1L);
-    state_ = WebRequestState::kRunning;
-    Poll();
+    return Start(loop);
 }
 
 bool WebRequest::AddField(std::string_view key, std::string_view value) {
@@ -118,40 +137,38 @@ bool WebRequest::AddField(std::string_view key, std::string_view value) {
     return true;
 }
 
-bool WebRequest::StartPost() {
+bool WebRequest::StartPost(TransferLoop& loop) {
     if (state_ != WebRequestState::kIdle || !easy_) return false;
     CURL* const easy = easy_.get();
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     // The size is always given, so libcurl never reads the body from elsewhere.
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.c_str());
-    state_ = WebRequestState::kRunning;
-    Poll();
-    return state_ != WebRequestState::kFailed;
+    return Start(loop);
 }
 
-void WebRequest::Poll() {
-    if (state_ != WebRequestState::kRunning) return;
-    int running = 0;
-    CURLMcode code = CURLM_CALL_MULTI_PERFORM;
-    while (code == CURLM_CALL_MULTI_PERFORM) code = curl_multi_perform(multi_.get(), &running);
-    if (code != CURLM_OK) {
-        if (!error_[0]) std::snprintf(error_, sizeof error_, "%s", curl_multi_strerror(code));
-        Finish(CURLE_FAILED_INIT);
-        return;
+bool WebRequest::Start(TransferLoop& loop) {
+    state_ = WebRequestState::kRunning;
+    const CURLMcode code = loop.Add(easy_.get());
+    if (code == CURLM_OK) {
+        loop_ = &loop;
+        return true;
     }
-    if (running) return;
-    int queued = 0;
-    CURLcode result = CURLE_FAILED_INIT;
-    while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE) result = message->data.result;
-    }
-    Finish(result);
+    if (!error_[0]) std::snprintf(error_, sizeof error_, "%s", curl_multi_strerror(code));
+    Finish(CURLE_FAILED_INIT);
+    return false;
+}
+
+void WebRequest::Refuse(const char* reason) {
+    std::snprintf(error_, sizeof error_, "%s", reason);
+    Finish(CURLE_FAILED_INIT);
 }
 
 // The transfer's own result decides; its error text is only what the log and the
 // script see.
 void WebRequest::Finish(CURLcode result) {
+    if (loop_) loop_->Remove(easy_.get());
+    loop_ = nullptr;
     if (too_large_ || result == CURLE_FILESIZE_EXCEEDED) {
         std::snprintf(error_, sizeof error_, "Net: request %d ended: its reply is over the %zu byte bound (%s)", id_,
                       kMaxReplyBytes, url_.c_str());

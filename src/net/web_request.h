@@ -1,11 +1,13 @@
 #pragma once
-// One HTTP GET or POST transfer driven by polling, with its body and response kept in
-// memory. Main thread only.
-//   WebRequest::Prepare      new easy and multi handles, URL, credentials; state idle
-//   WebRequest::StartGet     switches to GET and polls once
+// One HTTP GET or POST transfer with its body and response kept in memory; it runs in
+// the shared transfer loop from its start until it ends. Main thread only.
+//   WebRequest::Prepare      new easy handle, URL, credentials; state idle
+//   WebRequest::StartGet     switches to GET and attaches the transfer to the loop
 //   WebRequest::AddField     one escaped form field of the POST body (idle only)
-//   WebRequest::StartPost    sends the body (empty without fields) and polls once
-//   WebRequest::Poll         one non-blocking step; ends in done or failed
+//   WebRequest::StartPost    sends the body (empty without fields): attaches it
+//   WebRequest::Finish       the loop's result: detaches; ends in done or failed
+//   WebRequest::Refuse       fails before the start, with the reason as its error
+//   WebRequest::Of           the request an easy handle belongs to
 //   WebRequest::Output       the error text when failed, else what has arrived
 //   EscapeUrl                letters and digits as they are, every other byte as %XX
 //   NextRequestId            the process-wide id sequence 1, 2, ... wrapping to 1
@@ -15,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "net/transfer_loop.h"
 
 // The most a reply may hold; a larger one ends the request as failed instead of taking
 // the game's memory with it.
@@ -31,11 +35,14 @@ public:
 
     // False when libcurl gave no handles. A null or empty user sends no credentials.
     bool Prepare(const char* url, const char* user, const char* password);
-    void StartGet();
+    // Both start only an idle request; false when it is not idle or failed at once.
+    bool StartGet(TransferLoop& loop);
     // False unless the request is idle and prepared.
     bool AddField(std::string_view key, std::string_view value);
-    bool StartPost();
-    void Poll();
+    bool StartPost(TransferLoop& loop);
+    void Finish(CURLcode result);
+    void Refuse(const char* reason);
+    static WebRequest* Of(CURL* easy);
     // Null and 0 when nothing has arrived.
     const char* Output(std::size_t* length) const;
 
@@ -48,19 +55,17 @@ private:
     struct EasyDeleter {
         void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
     };
-    struct MultiDeleter {
-        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-    };
     static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* request);
     bool Append(const char* data, std::size_t bytes);
-    void Finish(CURLcode result);
+    bool Start(TransferLoop& loop);
+    void Fail(const char* reason);
 
     WebRequestState state_ = WebRequestState::kIdle;
     bool keep_ = true;
     const int32_t id_;
-    // The multi handle outlives the easy one: the destructor detaches, then the members go.
-    std::unique_ptr<CURLM, MultiDeleter> multi_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
+    // The loop the transfer runs in, from its start until it ends; the destructor detaches.
+    TransferLoop* loop_ = nullptr;
     std::string body_;
     std::string response_;
     std::string url_;

@@ -1,0 +1,118 @@
+#include "net/transfer_loop.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/log.h"
+
+namespace {
+
+// Finished connections kept for reuse, each holding a descriptor.
+constexpr long kIdleConnections = 16;
+// What one step may spend on ready sockets: dozens of TLS handshakes landing together
+// are spread over frames instead of stalling one.
+constexpr auto kStepBudget = std::chrono::milliseconds(4);
+
+int ActionFlags(uint32_t events) {
+    int flags = 0;
+    if (events & (EPOLLIN | EPOLLHUP)) flags |= CURL_CSELECT_IN;
+    if (events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
+    if (events & EPOLLERR) flags |= CURL_CSELECT_ERR;
+    return flags;
+}
+
+}  // namespace
+
+TransferLoop::Library::Library() {
+    const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) VELK_WARNING("Net: curl_global_init ERROR (%d)", static_cast<int>(result));
+}
+
+TransferLoop::Library::~Library() { curl_global_cleanup(); }
+
+TransferLoop::TransferLoop() : multi_(curl_multi_init()), epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+    if (!multi_) return;
+    CURLM* const multi = multi_.get();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &TransferLoop::OnSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &TransferLoop::OnTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kIdleConnections);
+}
+
+TransferLoop::~TransferLoop() {
+    // Closing the cached connections still reports their sockets here.
+    multi_.reset();
+    if (epoll_ >= 0) close(epoll_);
+}
+
+CURLMcode TransferLoop::Add(CURL* easy) {
+    if (!valid()) return CURLM_OUT_OF_MEMORY;
+    const CURLMcode code = curl_multi_add_handle(multi_.get(), easy);
+    if (code == CURLM_OK) ++attached_;
+    return code;
+}
+
+void TransferLoop::Remove(CURL* easy) {
+    if (curl_multi_remove_handle(multi_.get(), easy) == CURLM_OK) --attached_;
+}
+
+void TransferLoop::Step() {
+    if (!valid()) return;
+    const Clock::time_point until = Clock::now() + kStepBudget;
+    StepDue();
+    const int ready = epoll_wait(epoll_, events_.data(), static_cast<int>(events_.size()), 0);
+    // Sockets stay ready until they are served: those left over come first next time.
+    for (int i = 0; i < ready && Clock::now() < until; ++i) Act(events_[i].data.fd, ActionFlags(events_[i].events));
+}
+
+void TransferLoop::StepDue() {
+    if (!deadline_ || Clock::now() < *deadline_) return;
+    deadline_.reset();
+    Act(CURL_SOCKET_TIMEOUT, 0);
+}
+
+CURL* TransferLoop::NextFinished(CURLcode* result) {
+    if (!multi_) return nullptr;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        *result = message->data.result;
+        return message->easy_handle;
+    }
+    return nullptr;
+}
+
+void TransferLoop::Act(curl_socket_t socket, int flags) {
+    int running = 0;
+    curl_multi_socket_action(multi_.get(), socket, flags, &running);
+}
+
+int TransferLoop::OnSocket(CURL*, curl_socket_t socket, int what, void* loop, void*) {
+    static_cast<TransferLoop*>(loop)->Watch(socket, what);
+    return 0;
+}
+
+int TransferLoop::OnTimer(CURLM*, long timeout_ms, void* loop) {
+    auto& self = *static_cast<TransferLoop*>(loop);
+    if (timeout_ms < 0) {
+        self.deadline_.reset();
+    } else {
+        self.deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    }
+    return 0;
+}
+
+void TransferLoop::Watch(curl_socket_t socket, int what) {
+    if (epoll_ < 0) return;
+    if (what == CURL_POLL_REMOVE) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
+        return;
+    }
+    epoll_event event{};
+    event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+    event.data.fd = socket;
+    if (epoll_ctl(epoll_, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event);
+}

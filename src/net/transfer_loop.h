@@ -1,0 +1,62 @@
+#pragma once
+// The one libcurl multi handle every web request's transfer runs in. Sharing it keeps
+// one pair of wake-up descriptors for the process, one CA store for every https request
+// and one connection cache; transfers advance on socket events and libcurl's timer, so a
+// step costs one epoll_wait however many transfers wait. Main thread only.
+//   TransferLoop::Add / Remove   attach and detach a transfer (Remove never waits)
+//   TransferLoop::Step           runs the transfers whose timer is due, then those whose
+//                                sockets are ready, without waiting; past a few
+//                                milliseconds the ready rest waits for the next step
+//   TransferLoop::StepDue        runs only the transfers whose timer is due (a transfer
+//                                just attached is)
+//   TransferLoop::NextFinished   the next ended transfer and its result, or null
+//   TransferLoop::attached       the transfers attached now
+#include <curl/curl.h>
+#include <sys/epoll.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+class TransferLoop {
+public:
+    TransferLoop();
+    ~TransferLoop();
+    TransferLoop(const TransferLoop&) = delete;
+    TransferLoop& operator=(const TransferLoop&) = delete;
+
+    // False when libcurl or the system gave no handles: nothing can be attached.
+    bool valid() const { return multi_ && epoll_ >= 0; }
+    CURLMcode Add(CURL* easy);
+    void Remove(CURL* easy);
+    void Step();
+    void StepDue();
+    CURL* NextFinished(CURLcode* result);
+    std::size_t attached() const { return attached_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct MultiDeleter {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+    static int OnSocket(CURL* easy, curl_socket_t socket, int what, void* loop, void* socket_data);
+    static int OnTimer(CURLM* multi, long timeout_ms, void* loop);
+    void Watch(curl_socket_t socket, int what);
+    void Act(curl_socket_t socket, int flags);
+
+    // Declared first, so the library is set up before the multi handle and cleaned up after.
+    struct Library {
+        Library();
+        ~Library();
+        Library(const Library&) = delete;
+        Library& operator=(const Library&) = delete;
+    } library_;
+    std::unique_ptr<CURLM, MultiDeleter> multi_;
+    int epoll_ = -1;
+    std::optional<Clock::time_point> deadline_;
+    std::size_t attached_ = 0;
+    // Sockets past this many ready at once are served on the next step.
+    std::array<epoll_event, 256> events_{};
+};
