@@ -75,6 +75,7 @@ std::string RestOfLine(std::istringstream& rest) {
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "xdg-data").c_str(), 1);
     for (const auto& [name, value] : expectation.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (expectation.beforeStart && !expectation.beforeStart()) _exit(126);
     execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
     _exit(127);
 }
@@ -144,6 +145,7 @@ GameResult RunGame(const std::filesystem::path& executable, const std::filesyste
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    result.ended = Clock::now();
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.log = ReadWholeFile(folder / "user" / "log.txt");

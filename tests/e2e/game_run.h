@@ -1,7 +1,9 @@
 #pragma once
 // Runs one end-to-end game: a copy of its folder, the real executable, headless, with a
 // time limit; then what it left behind.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +31,9 @@ struct GameExpectation {
     std::optional<double> terminateAfter;
     std::optional<std::string> terminateWhen;
     std::vector<std::pair<std::string, std::string>> environment;
+    // Runs in the forked child just before the engine starts (limits, namespaces); false
+    // ends the child with status 126. Not an "expect.txt" directive.
+    std::function<bool()> beforeStart;
 };
 
 // Throws std::runtime_error naming the line it cannot read.
@@ -40,6 +45,7 @@ struct GameResult {
     int signal = 0;
     std::string log;     // the portable folder's "log.txt"
     std::string output;  // standard output and error together
+    std::chrono::steady_clock::time_point ended;  // when the process was seen gone
 };
 
 // Runs the executable in `folder` (a prepared copy of the game). With VELK_E2E_OPENGL set
