@@ -60,11 +60,16 @@ void TransferLoop::Remove(CURL* easy) {
 
 void TransferLoop::Step() {
     if (!valid()) return;
-    const Clock::time_point until = Clock::now() + kStepBudget;
     StepDue();
-    const int ready = epoll_wait(epoll_, events_.data(), static_cast<int>(events_.size()), 0);
-    // Sockets stay ready until they are served: those left over come first next time.
-    for (int i = 0; i < ready && Clock::now() < until; ++i) Act(events_[i].data.fd, ActionFlags(events_[i].events));
+    const Clock::time_point until = Clock::now() + kStepBudget;
+    // A few sockets at a time: the kernel hands out those it has not reported yet before
+    // those it has, so the sockets a spent budget leaves waiting come first next time.
+    const int batch = static_cast<int>(events_.size());
+    for (int ready = batch; ready == batch && Clock::now() < until;) {
+        ready = epoll_wait(epoll_, events_.data(), batch, 0);
+        for (int i = 0; i < ready && Clock::now() < until; ++i)
+            Act(events_[i].data.fd, ActionFlags(events_[i].events));
+    }
 }
 
 void TransferLoop::StepDue() {

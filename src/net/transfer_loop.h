@@ -2,7 +2,8 @@
 // The one libcurl multi handle every web request's transfer runs in. Sharing it keeps
 // one pair of wake-up descriptors for the process, one CA store for every https request
 // and one connection cache; transfers advance on socket events and libcurl's timer, so a
-// step costs one epoll_wait however many transfers wait. Main thread only.
+// step costs one epoll_wait however many transfers wait (and one more for every 16 ready
+// sockets it serves). Main thread only.
 //   TransferLoop::Add / Remove   attach and detach a transfer (Remove never waits)
 //   TransferLoop::Step           runs the transfers whose timer is due, then those whose
 //                                sockets are ready, without waiting; past a few
@@ -57,6 +58,6 @@ private:
     int epoll_ = -1;
     std::optional<Clock::time_point> deadline_;
     std::size_t attached_ = 0;
-    // Sockets past this many ready at once are served on the next step.
-    std::array<epoll_event, 256> events_{};
+    // The sockets one epoll_wait hands out.
+    std::array<epoll_event, 16> events_{};
 };

@@ -187,6 +187,20 @@ TEST_F(NetManagerTest, RepliesAreKeptWhole) {
     EXPECT_EQ(Body(empty), "(null)");
 }
 
+// Many transfers share one loop that serves a few ready sockets at a time: every reply
+// reaches its own request whole, released neighbours and all.
+TEST_F(NetManagerTest, ManyRequestsAtOnceEachGetTheirOwnReply) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 200; ++i)
+        ids.push_back(net.Get(server.Url("/bytes/" + std::to_string(1000 + i)).c_str(), nullptr, nullptr));
+    for (std::size_t i = 0; i < ids.size(); i += 7) EXPECT_TRUE(net.Release(ids[i]));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i % 7 == 0) continue;
+        ASSERT_EQ(Settle(ids[i]), State::kDone) << i;
+        EXPECT_EQ(Body(ids[i]), Letters(1000 + i)) << i;
+    }
+}
+
 // Over the bound, with a declared length or without one (ending only when too much has
 // arrived), the request fails with a log line that names it and the bound; at the bound
 // the whole reply is kept.
