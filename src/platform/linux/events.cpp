@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/linux/key_codes.h"
 #include "platform/linux/key_map.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/window.h"
@@ -55,9 +56,9 @@ void TranslateText(const SDL_TextInputEvent& text, TranslatedEvent& out) {
 
 int ButtonValue(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 3;
+        case SDL_BUTTON_LEFT: return kMouseLeft;
+        case SDL_BUTTON_RIGHT: return kMouseRight;
+        case SDL_BUTTON_MIDDLE: return kMouseMiddle;
         default: return 0;
     }
 }
@@ -90,6 +91,8 @@ void TranslateWindow(const SDL_WindowEvent& window, TranslatedEvent& out) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: out.minimised = false; break;
+        case SDL_WINDOWEVENT_ENTER: out.pointer_inside = true; break;
+        case SDL_WINDOWEVENT_LEAVE: out.pointer_inside = false; break;
         case SDL_WINDOWEVENT_CLOSE: out.close_origin = kCloseOriginWindow; break;
         default: break;
     }
@@ -100,6 +103,7 @@ void Apply(const TranslatedEvent& effects) {
     if (effects.capture != MouseCapture::Keep) SetMouseCapture(effects.capture == MouseCapture::Begin);
     if (effects.active) g_sink.active(*effects.active);
     if (effects.minimised) g_sink.minimised(*effects.minimised);
+    if (effects.pointer_inside) SetPointerInWindow(*effects.pointer_inside);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct TranslatedEvent {
     MouseCapture capture = MouseCapture::Keep;
     std::optional<bool> active;
     std::optional<bool> minimised;
+    // The pointer entered (true) or left (false) the window.
+    std::optional<bool> pointer_inside;
     // Non-zero: a close request from that origin.
     int close_origin = 0;
 };

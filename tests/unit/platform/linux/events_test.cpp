@@ -16,11 +16,12 @@
 
 namespace {
 
-SDL_Event Key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, bool repeat = false) {
+SDL_Event Key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event event{};
     event.type = type;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
     event.key.repeat = repeat ? 1 : 0;
     return event;
 }
@@ -99,7 +100,7 @@ TEST(EventTranslation, KeysBecomeWindowsVirtualKeys) {
         {SDL_SCANCODE_SEMICOLON, SDLK_m, 77},  // a letter keycode wins over the position
         {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, 220}, {SDL_SCANCODE_MINUS, SDLK_MINUS, 189},
         {SDL_SCANCODE_F1, SDLK_F1, 112}, {SDL_SCANCODE_F10, SDLK_F10, 121}, {SDL_SCANCODE_F12, SDLK_F12, 123},
-        {SDL_SCANCODE_KP_7, SDLK_KP_7, 103}, {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 27},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 27},
         {SDL_SCANCODE_LEFT, SDLK_LEFT, 37}, {SDL_SCANCODE_DELETE, SDLK_DELETE, 46},
     };
     for (const auto& c : cases) {
@@ -108,6 +109,37 @@ TEST(EventTranslation, KeysBecomeWindowsVirtualKeys) {
         EXPECT_TRUE(Same(Only(Key(SDL_KEYUP, c.scancode, c.sym)), {kInputKeyUp, c.code, 0, 0, false}))
             << SDL_GetScancodeName(c.scancode);
     }
+}
+
+// The keypad follows NumLock, down and up alike; the keys around it do not.
+TEST(EventTranslation, KeypadGivesDigitsWithNumLockAndNavigationWithout) {
+    const struct {
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        int numLockOn, numLockOff;
+    } cases[] = {
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, 96, 45},      {SDL_SCANCODE_KP_1, SDLK_KP_1, 97, 35},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, 98, 40},      {SDL_SCANCODE_KP_3, SDLK_KP_3, 99, 34},
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, 100, 37},     {SDL_SCANCODE_KP_5, SDLK_KP_5, 101, 12},
+        {SDL_SCANCODE_KP_6, SDLK_KP_6, 102, 39},     {SDL_SCANCODE_KP_7, SDLK_KP_7, 103, 36},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, 104, 38},     {SDL_SCANCODE_KP_9, SDLK_KP_9, 105, 33},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 110, 46},
+        // X reports the keypad's navigation keysym for a digit key with NumLock off.
+        {SDL_SCANCODE_KP_8, SDLK_UP, 104, 38},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 13, 13},  {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 107, 107},
+        {SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, 111, 111}, {SDL_SCANCODE_HOME, SDLK_HOME, 36, 36},
+        {SDL_SCANCODE_1, SDLK_1, 49, 49},
+    };
+    for (const auto& c : cases)
+        for (const bool numLock : {true, false}) {
+            // Other modifiers beside NumLock change nothing.
+            const Uint16 mod = numLock ? KMOD_NUM | KMOD_CAPS : KMOD_CAPS;
+            const int code = numLock ? c.numLockOn : c.numLockOff;
+            EXPECT_TRUE(Same(Only(Key(SDL_KEYDOWN, c.scancode, c.sym, false, mod)), {kInputKeyDown, code, 0, 0, false}))
+                << SDL_GetScancodeName(c.scancode) << " NumLock " << numLock;
+            EXPECT_TRUE(Same(Only(Key(SDL_KEYUP, c.scancode, c.sym, false, mod)), {kInputKeyUp, code, 0, 0, false}))
+                << SDL_GetScancodeName(c.scancode) << " NumLock " << numLock;
+        }
 }
 
 TEST(EventTranslation, RepeatFlagAndUnknownKeys) {
@@ -225,6 +257,9 @@ TEST(EventTranslation, MotionFocusMinimiseAndClose) {
     EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_RESTORED)).minimised, false);
     EXPECT_FALSE(Translate(Window(SDL_WINDOWEVENT_MOVED)).minimised.has_value());
     EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_CLOSE)).close_origin, kCloseOriginWindow);
+    EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_ENTER)).pointer_inside, true);
+    EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_LEAVE)).pointer_inside, false);
+    EXPECT_FALSE(Translate(Window(SDL_WINDOWEVENT_FOCUS_LOST)).pointer_inside.has_value());
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(Translate(quit).close_origin, kCloseOriginSession);
@@ -292,6 +327,24 @@ TEST_F(EventPumpOnWindow, InputIsQueuedAndFocusFollowsTheWindow) {
     EXPECT_TRUE(Same(g_input.write_queue[0], {kInputKeyDown, 123, 0, 0, true}));
     EXPECT_FALSE(g_app.active);
     EXPECT_TRUE(g_app.minimised);
+}
+
+// Whatever the server says of the pointer's position, the window's own enter and leave
+// events decide; a new window starts with the pointer outside.
+TEST_F(EventPumpOnWindow, OverWindowFollowsEnterAndLeave) {
+    EXPECT_FALSE(IsMouseInWindow(false));
+    for (const bool inside : {true, false, true}) {
+        Push(Window(inside ? SDL_WINDOWEVENT_ENTER : SDL_WINDOWEVENT_LEAVE));
+        DrainPending();
+        EXPECT_EQ(IsMouseInWindow(false), inside);
+        SwapInputQueues();
+        EXPECT_EQ(ProcessInputEvents(), inside);
+        EXPECT_EQ(g_input.mouse.over_window, inside);
+    }
+    EXPECT_TRUE(IsMouseInWindow(true)) << "full screen";
+    CloseAppWindow();
+    ASSERT_NE(CreateAppWindow(MainWindowSettings()), nullptr);
+    EXPECT_FALSE(IsMouseInWindow(false)) << "a new window";
 }
 
 TEST_F(EventPumpOnWindow, CloseButtonQuitsUnlessTheScriptTakesIt) {
