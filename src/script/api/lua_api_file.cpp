@@ -24,11 +24,6 @@ const char* ReadBytesArgument(lua_State* L, int index, std::size_t& length) {
     return type == LUA_TSTRING || type == LUA_TNUMBER ? lua_tolstring(L, index, &length) : "";
 }
 
-int PushBoolean(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
-
 struct Bytes {
     const char* data;
     std::size_t size;
