@@ -216,7 +216,8 @@ TEST_F(MessageBoxUnderX, CloseSignalEndsAnOpenBoxAndTheGame) {
 
 // The keypad's keys by keycode (0, 1 to 9, the point), so that xdotool adds no modifier:
 // with NumLock off they are the navigation keys, with it on the digits; Down is held a
-// while. Nothing is typed before the first key, and the digits type themselves.
+// while. Nothing is typed before the first key, and the digits type themselves. Last, 8
+// is held while NumLock goes off again: its release still lets go of n8.
 TEST_F(KeysUnderX, KeypadFollowsNumLock) {
     Copy("keypad");
     const std::string log = (copy_ / "user/log.txt").string();
@@ -226,7 +227,7 @@ TEST_F(KeysUnderX, KeypadFollowsNumLock) {
         " && for i in $(seq 200); do grep -q 'keypad: chars' '" + log + "' && break; sleep 0.2; done"
         " && xdotool key --delay 150 90 87 keydown 88 sleep 0.3 keyup 88 sleep 0.15 key --delay 150 89 83 84 85 79 80 81 91"
         " && sleep 0.3 && xdotool key Num_Lock && sleep 0.3 && xdotool key --delay 150 " + keypad +
-        " && sleep 0.3 && xdotool key Num_Lock && sleep 0.3 && xdotool key Escape";
+        " && sleep 0.3 && xdotool keydown 80 sleep 0.3 key Num_Lock sleep 0.3 keyup 80 sleep 0.3 key Escape";
     ASSERT_TRUE(RunBesideScript(script,
                                 "line keypad: chars 1 nil\n"
                                 "line key ins\nline key end\nline key down\nline key pagedn\nline key left\n"
@@ -234,11 +235,12 @@ TEST_F(KeysUnderX, KeypadFollowsNumLock) {
                                 "line key del\n"
                                 "line key n0\nline key n1\nline key n2\nline key n3\nline key n4\nline key n5\n"
                                 "line key n6\nline key n7\nline key n8\nline key n9\nline key ndel\n"
-                                "line keypad: typed \"0123456789.\"\nline keypad: down was held"));
+                                "line key n8\nline keypad: typed \"0123456789.8\"\nline keypad: down was held\n"
+                                "no-log still down"));
     const std::string text = ReadWholeFile(copy_ / "user/log.txt");
     std::size_t keys = 0;
     for (std::size_t at = text.find("\nkey "); at != std::string::npos; at = text.find("\nkey ", at + 1)) ++keys;
-    EXPECT_EQ(keys, 22u) << "each key once, under one name\n" << text;
+    EXPECT_EQ(keys, 23u) << "each key once (8 twice), under one name\n" << text;
 }
 
 // A window smaller than its screen: the pointer moved out of it and back by XTEST, whose

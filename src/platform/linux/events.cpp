@@ -14,7 +14,7 @@ namespace {
 constexpr int kLargestCharacter = 255;
 
 bool g_close_posted = false;
-DoubleClickWatch g_clicks;
+EventMemory g_memory;
 EventSink g_sink{};
 
 void Add(TranslatedEvent& out, int type, int value, int x = 0, int y = 0, bool repeat = false) {
@@ -108,20 +108,20 @@ void Apply(const TranslatedEvent& effects) {
 
 }  // namespace
 
-TranslatedEvent TranslateSdlEvent(const SDL_Event& event, DoubleClickWatch& clicks) {
+TranslatedEvent TranslateSdlEvent(const SDL_Event& event, EventMemory& memory) {
     TranslatedEvent out;
     switch (event.type) {
         case SDL_KEYDOWN:
-            if (const int code = VirtualKeyFromSdl(event.key.keysym))
+            if (const int code = memory.keys.Press(event.key.keysym))
                 Add(out, kInputKeyDown, code, 0, 0, event.key.repeat != 0);
             break;
         case SDL_KEYUP:
-            if (const int code = VirtualKeyFromSdl(event.key.keysym)) Add(out, kInputKeyUp, code);
+            if (const int code = memory.keys.Release(event.key.keysym)) Add(out, kInputKeyUp, code);
             break;
         case SDL_TEXTINPUT: TranslateText(event.text, out); break;
         case SDL_MOUSEMOTION: Add(out, kInputMouseMove, 0, event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: TranslateButton(event.button, clicks, out); break;
+        case SDL_MOUSEBUTTONUP: TranslateButton(event.button, memory.clicks, out); break;
         case SDL_MOUSEWHEEL: TranslateWheel(event.wheel, out); break;
         case SDL_WINDOWEVENT: TranslateWindow(event.window, out); break;
         case SDL_QUIT: out.close_origin = kCloseOriginSession; break;
@@ -145,7 +145,7 @@ PumpResult PumpOneEvent() {
     } else {
         SDL_Event event;
         if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_PollEvent(&event) == 0) return PumpResult::Idle;
-        effects = TranslateSdlEvent(event, g_clicks);
+        effects = TranslateSdlEvent(event, g_memory);
     }
     Apply(effects);
     if (effects.close_origin == 0) return PumpResult::Handled;

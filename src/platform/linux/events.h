@@ -7,6 +7,7 @@
 
 #include "platform/linux/double_click.h"
 #include "platform/linux/input_event.h"
+#include "platform/linux/key_map.h"
 
 enum class MouseCapture { Keep, Begin, End };
 
@@ -26,9 +27,14 @@ struct TranslatedEvent {
     int close_origin = 0;
 };
 
-// Pure: no SDL state is read or changed, so tests can feed synthetic events. Button
-// presses go through clicks, the pump's own watch.
-TranslatedEvent TranslateSdlEvent(const SDL_Event& event, DoubleClickWatch& clicks);
+// What translation keeps between events: the pump has one, a test its own.
+struct EventMemory {
+    DoubleClickWatch clicks;
+    HeldKeyCodes keys;
+};
+
+// Pure: no SDL state is read or changed, so tests can feed synthetic events.
+TranslatedEvent TranslateSdlEvent(const SDL_Event& event, EventMemory& memory);
 
 enum class PumpResult { Idle, Handled, Quit };
 

@@ -1,6 +1,7 @@
 #include "platform/linux/key_map.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/linux/key_codes.h"
 
@@ -92,4 +93,17 @@ int VirtualKeyFromSdl(const SDL_Keysym& key) {
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
     const CodeTable& table = (key.mod & KMOD_NUM) ? NumLockOnTable() : NumLockOffTable();
     return table[static_cast<std::size_t>(scancode)];
+}
+
+int HeldKeyCodes::Press(const SDL_Keysym& key) {
+    if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return VirtualKeyFromSdl(key);
+    uint8_t& held = codes_[key.scancode];
+    // An auto-repeat keeps the code of the first press.
+    if (held == 0) held = static_cast<uint8_t>(VirtualKeyFromSdl(key));
+    return held;
+}
+
+int HeldKeyCodes::Release(const SDL_Keysym& key) {
+    if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES || codes_[key.scancode] == 0) return VirtualKeyFromSdl(key);
+    return std::exchange(codes_[key.scancode], 0);
 }

@@ -1,5 +1,6 @@
 -- The keypad under real keys: every key name struck is logged as it comes, and what
--- was typed is gathered. Esc ends the game; it gives up after 60 s.
+-- was typed is gathered. Esc ends the game, naming any key still down; it gives up
+-- after 60 s.
 local names = {'ins', 'end', 'down', 'pagedn', 'left', 'ncenter', 'right', 'home', 'up', 'pageup', 'del',
                'n0', 'n1', 'n2', 'n3', 'n4', 'n5', 'n6', 'n7', 'n8', 'n9', 'ndel'}
 local typed = ''
@@ -28,6 +29,9 @@ function update(dt)
   if kbd_struck('esc') or elapsed > 60 then
     log('keypad: typed "' .. typed .. '"')
     if held_down then log('keypad: down was held') end
+    for _, name in ipairs(names) do
+      if kbd_down(name) then log('keypad: ' .. name .. ' still down') end
+    end
     sys_exit()
   end
 end

@@ -39,8 +39,8 @@ SDL_Event Button(Uint32 type, Uint8 button, int x = 3, int y = 4, Uint32 timeMs 
 
 // One event on its own, with nothing pressed before it.
 TranslatedEvent Translate(const SDL_Event& event) {
-    DoubleClickWatch clicks;
-    return TranslateSdlEvent(event, clicks);
+    EventMemory memory;
+    return TranslateSdlEvent(event, memory);
 }
 
 SDL_Event Wheel(int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
@@ -142,6 +142,22 @@ TEST(EventTranslation, KeypadGivesDigitsWithNumLockAndNavigationWithout) {
         }
 }
 
+// NumLock struck while a keypad key is held: the release matches the press, so the key
+// does not stay down under one code while the other is let go.
+TEST(EventTranslation, AKeyIsReleasedUnderTheCodeItWentDownWith) {
+    EventMemory memory;
+    const auto code = [&memory](Uint32 type, Uint16 mod) {
+        const TranslatedEvent out = TranslateSdlEvent(Key(type, SDL_SCANCODE_KP_8, SDLK_KP_8, false, mod), memory);
+        return out.input_count == 1 ? out.inputs[0].value : 0;
+    };
+    EXPECT_EQ(code(SDL_KEYDOWN, KMOD_NONE), 38);
+    EXPECT_EQ(code(SDL_KEYUP, KMOD_NUM), 38);
+    EXPECT_EQ(code(SDL_KEYDOWN, KMOD_NUM), 104);
+    EXPECT_EQ(code(SDL_KEYDOWN, KMOD_NONE), 104) << "an auto-repeat after the change";
+    EXPECT_EQ(code(SDL_KEYUP, KMOD_NONE), 104);
+    EXPECT_EQ(code(SDL_KEYUP, KMOD_NONE), 38) << "a release never seen going down";
+}
+
 TEST(EventTranslation, RepeatFlagAndUnknownKeys) {
     EXPECT_TRUE(Same(Only(Key(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, true)), {kInputKeyDown, 18, 0, 0, true}));
     EXPECT_FALSE(Only(Key(SDL_KEYUP, SDL_SCANCODE_X, SDLK_x, true)).repeat) << "a key-up never repeats";
@@ -183,13 +199,13 @@ TEST(EventTranslation, WheelUpDownAndSideways) {
 }
 
 TEST(EventTranslation, DoubleClickGivesDownUpUp) {
-    DoubleClickWatch clicks;
+    EventMemory memory;
     std::vector<InputEvent> queued;
     for (const SDL_Event& event :
          {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 1000), Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4, 1050),
           Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 1100), Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4, 1150),
           Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 1200)})
-        for (const InputEvent& input : Inputs(TranslateSdlEvent(event, clicks))) queued.push_back(input);
+        for (const InputEvent& input : Inputs(TranslateSdlEvent(event, memory))) queued.push_back(input);
     ASSERT_EQ(queued.size(), 4u);
     EXPECT_TRUE(Same(queued[0], {kInputButtonDown, 1, 3, 4, false}));
     EXPECT_TRUE(Same(queued[1], {kInputButtonUp, 1, 3, 4, false}));
@@ -216,13 +232,13 @@ TEST(EventTranslation, DoubleClickNeedsTheSameSpotButtonAndTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DoubleClickWatch clicks;
+        EventMemory memory;
         // Near the top of the millisecond clock, so a wrap between the presses is covered.
         const Uint32 first = 0xFFFFFFF0u;
-        EXPECT_EQ(TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 60, first), clicks).input_count, 1);
-        TranslateSdlEvent(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 60, first + 40), clicks);
+        EXPECT_EQ(TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 60, first), memory).input_count, 1);
+        TranslateSdlEvent(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 60, first + 40), memory);
         const TranslatedEvent second =
-            TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, c.secondButton, 100 + c.dx, 60 + c.dy, first + c.delayMs), clicks);
+            TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, c.secondButton, 100 + c.dx, 60 + c.dy, first + c.delayMs), memory);
         EXPECT_EQ(second.input_count, c.doubleClick ? 0 : 1);
     }
 }
