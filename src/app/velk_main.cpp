@@ -1,5 +1,7 @@
 #include "app/velk_main.h"
 
+#include "app/hot_keys.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -45,11 +47,6 @@
 
 namespace {
 
-constexpr int kVirtualKeyEnter = 13;
-constexpr int kVirtualKeyAlt = 18;
-constexpr int kVirtualKeyF1 = 112;
-constexpr int kVirtualKeyF9 = 120;
-constexpr int kVirtualKeyF12 = 123;
 constexpr uint32_t kUnfocusedSleepMs = 50;
 constexpr uint32_t kDeviceLostSleepMs = 200;
 constexpr std::size_t kConfigPrefixLength = 7;
@@ -66,9 +63,6 @@ struct StartedSteps {
 
 StartedSteps g_started;
 SingleInstanceLock g_instance_lock;
-
-bool KeyPressedThisFrame(int code) { return g_input.keys.pressed[code] == kKeyPressed; }
-bool KeyHeld(int code) { return g_input.keys.down[code] == kKeyHeld; }
 
 // --- start-up steps -------------------------------------------------------------------
 
@@ -226,17 +220,9 @@ void RenderAndPresent() {
     if (g_engine.device_lost) return;
     ProfileStart("main_render");
     MainRender();
-    if (KeyPressedThisFrame(kVirtualKeyF1) || KeyPressedThisFrame(kVirtualKeyF12)) {
-        TakeScreenshot(nullptr, nullptr, nullptr);
-    }
+    if (ScreenshotKeyStruck()) TakeScreenshot(nullptr, nullptr, nullptr);
     PresentAndWatchDevice();
     ProfileStop("main_render");
-}
-
-void HandleHotKeys() {
-    if (!KeyHeld(kVirtualKeyAlt)) return;
-    if (g_config.dev_mode && KeyPressedThisFrame(kVirtualKeyF9)) ProfileReset();
-    if (KeyPressedThisFrame(kVirtualKeyEnter)) g_engine.full_screen_toggle_requested = true;
 }
 
 void ReleaseDeviceResources() {
@@ -434,9 +420,11 @@ void MainFrame() {
 void MainUpdate(float dt) {
     SwapInputQueues();
     ProcessInputEvents();
-    HandleHotKeys();
+    HandleFrameHotKeys();
     if (NetManager* net = FindNetManager()) net->Update();
-    if (!Console_Update(dt)) UpdateScriptFrame(dt);
+    if (Console_Update(dt)) return;
+    UpdateScriptFrame(dt);
+    HandleDeveloperHotKeys();
 }
 
 void MainRender() {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/config.h"
+#include "platform/linux/key_codes.h"
 #include "platform/linux/window.h"
 
 InputState g_input;
@@ -17,21 +18,24 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNameList[] = {
-    {"backspace", 8}, {"tab", 9}, {"ncenter", 12}, {"enter", 13},
-    {"shift", 16}, {"lshift", 160}, {"rshift", 161},
-    {"ctrl", 17}, {"lctrl", 162}, {"rctrl", 163},
-    {"alt", 18}, {"lalt", 164}, {"ralt", 165},
-    {"pause", 19}, {"capslock", 20}, {"esc", 27},
-    {"space", 32}, {"pageup", 33}, {"pagedn", 34}, {"end", 35}, {"home", 36},
-    {"left", 37}, {"up", 38}, {"right", 39}, {"down", 40},
-    {"print", 42}, {"ins", 45}, {"del", 46},
-    {"n0", 96}, {"n1", 97}, {"n2", 98}, {"n3", 99}, {"n4", 100},
-    {"n5", 101}, {"n6", 102}, {"n7", 103}, {"n8", 104}, {"n9", 105},
-    {"nasterisk", 106}, {"nplus", 107}, {"nenter", 108}, {"nminus", 109}, {"ndel", 110}, {"nslash", 111},
-    {"f1", 112}, {"f2", 113}, {"f3", 114}, {"f4", 115}, {"f5", 116}, {"f6", 117},
-    {"f7", 118}, {"f8", 119}, {"f9", 120}, {"f10", 121}, {"f11", 122}, {"f12", 123},
-    {"colon", 186}, {"tilde", 192}, {"backslash", 220},
-    {"android_back", 136}, {"android_menu", 137},
+    {"backspace", kVkBackspace}, {"tab", kVkTab}, {"ncenter", kVkClear}, {"enter", kVkEnter},
+    {"shift", kVkShift}, {"lshift", kVkLeftShift}, {"rshift", kVkRightShift},
+    {"ctrl", kVkCtrl}, {"lctrl", kVkLeftCtrl}, {"rctrl", kVkRightCtrl},
+    {"alt", kVkAlt}, {"lalt", kVkLeftAlt}, {"ralt", kVkRightAlt},
+    {"pause", kVkPause}, {"capslock", kVkCapsLock}, {"esc", kVkEscape},
+    {"space", kVkSpace}, {"pageup", kVkPageUp}, {"pagedn", kVkPageDown}, {"end", kVkEnd}, {"home", kVkHome},
+    {"left", kVkLeft}, {"up", kVkUp}, {"right", kVkRight}, {"down", kVkDown},
+    {"print", kVkPrint}, {"ins", kVkInsert}, {"del", kVkDelete},
+    {"n0", kVkNumpad0}, {"n1", kVkNumpad0 + 1}, {"n2", kVkNumpad0 + 2}, {"n3", kVkNumpad0 + 3},
+    {"n4", kVkNumpad0 + 4}, {"n5", kVkNumpad0 + 5}, {"n6", kVkNumpad0 + 6}, {"n7", kVkNumpad0 + 7},
+    {"n8", kVkNumpad0 + 8}, {"n9", kVkNumpad0 + 9},
+    {"nasterisk", kVkMultiply}, {"nplus", kVkAdd}, {"nenter", kVkSeparator}, {"nminus", kVkSubtract},
+    {"ndel", kVkDecimal}, {"nslash", kVkDivide},
+    {"f1", kVkF1}, {"f2", kVkF1 + 1}, {"f3", kVkF1 + 2}, {"f4", kVkF1 + 3}, {"f5", kVkF1 + 4},
+    {"f6", kVkF1 + 5}, {"f7", kVkF1 + 6}, {"f8", kVkF1 + 7}, {"f9", kVkF1 + 8}, {"f10", kVkF1 + 9},
+    {"f11", kVkF1 + 10}, {"f12", kVkF1 + 11},
+    {"colon", kVkSemicolon}, {"tilde", kVkBackQuote}, {"backslash", kVkBackslash},
+    {"android_back", kVkAndroidBack}, {"android_menu", kVkAndroidMenu},
 };
 
 // Sorted once (byte-wise, as string_view compares) so lookups are a binary search.
@@ -45,19 +49,21 @@ const auto& SortedKeyNames() {
     return sorted;
 }
 
+constexpr int kMouseButtons[] = {kMouseLeft, kMouseRight, kMouseMiddle};
+
 bool IsKeyCode(int value) { return value >= 0 && value < 256; }
 
 MouseButtonState* Button(int value) {
     switch (value) {
-        case 1: return &g_input.mouse.left;
-        case 2: return &g_input.mouse.right;
-        case 3: return &g_input.mouse.middle;
+        case kMouseLeft: return &g_input.mouse.left;
+        case kMouseRight: return &g_input.mouse.right;
+        case kMouseMiddle: return &g_input.mouse.middle;
         default: return nullptr;
     }
 }
 
 void ClearButtonFlags() {
-    for (int value = 1; value <= 3; ++value) {
+    for (const int value : kMouseButtons) {
         MouseButtonState& button = *Button(value);
         if (button.up) button.down = false;
         button.click = false;
@@ -254,7 +260,7 @@ void ResetInput() {
     g_input.keys = KeyTables{};
     g_input.typed_length = 0;
     g_input.typed[0] = '\0';
-    for (int value = 1; value <= 3; ++value) *Button(value) = MouseButtonState{};
+    for (const int value : kMouseButtons) *Button(value) = MouseButtonState{};
     g_input.mouse.wheel_up = g_input.mouse.wheel_down = false;
     g_input.touch = TouchState{};
 }

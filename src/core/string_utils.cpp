@@ -106,6 +106,13 @@ std::string WideToUtf8(const WideString& text) {
     return std::string(buffer, count);
 }
 
+bool SameWord(const char* a, const char* b) {
+    if (!a || !b) return false;
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
 void ToLowerInPlace(std::string& text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }

@@ -18,6 +18,8 @@ std::size_t EncodeUtf8(const char16_t* units, char* out, std::size_t byteLimit);
 WideString Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const WideString& text);
 
+// Equal but for the case of ASCII letters; a null `a` is no word.
+bool SameWord(const char* a, const char* b);
 void ToLowerInPlace(std::string& text);
 std::string ToLower(const std::string& text);
 void TrimLeft(const char* set, std::string& text);

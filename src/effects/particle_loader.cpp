@@ -1,12 +1,11 @@
 #include "effects/particle_loader.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "core/log.h"
 #include "core/saturate.h"
+#include "core/string_utils.h"
 #include "effects/particle_system.h"
 #include "graphics/image_loader.h"
 #include "graphics/surface.h"
@@ -18,7 +17,6 @@ namespace {
 constexpr std::size_t kShapeMaskKeyLength = 10;  // "shape_mask", then the channel
 constexpr int kShapeMaskThreshold = 31;
 
-bool SameWord(const char* a, const char* b) { return a && strcasecmp(a, b) == 0; }
 
 std::unique_ptr<ParconList> ReadParconFile(Parcon& reader, const std::string& fileName) {
     if (!reader.OpenInclude(fileName)) VELK_ERROR("Parcon Error: Cannot find file %s!", fileName.c_str());

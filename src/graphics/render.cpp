@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -11,6 +10,7 @@
 #include "core/input.h"
 #include "core/log.h"
 #include "core/profile.h"
+#include "core/string_utils.h"
 #include "graphics/render_d3d.h"
 #include "graphics/render_gl.h"
 #include "graphics/sprite_batch.h"
@@ -20,12 +20,6 @@ RendererState g_renderer;
 namespace {
 
 bool g_deviceLostFlag = false;
-
-bool SameWord(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
 
 // Position in the table (plus `base`) of the word, matched without regard to case.
 template <std::size_t N>
@@ -310,9 +304,9 @@ void SetCullMode(int mode) {
 int ParseBlendModeWord(const char* word, int fallback) {
     if (!word) return fallback;
     if (strncasecmp(word, "add", 3) == 0) return kBlendAdd;
-    if (strcasecmp(word, "none") == 0) return kBlendNone;
-    if (strcasecmp(word, "sum") == 0) return kBlendSum;
-    if (strcasecmp(word, "max") == 0) return kBlendMax;
+    if (SameWord(word, "none")) return kBlendNone;
+    if (SameWord(word, "sum")) return kBlendSum;
+    if (SameWord(word, "max")) return kBlendMax;
     return fallback;
 }
 

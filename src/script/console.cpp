@@ -10,6 +10,7 @@
 #include "core/string_utils.h"
 #include "graphics/render.h"
 #include "graphics/sprite_batch.h"
+#include "platform/linux/key_codes.h"
 #include "script/lua_base.h"
 #include "storage/file_system_container.h"
 #include "storage/storage.h"
@@ -26,9 +27,6 @@ constexpr float kBackgroundAlpha = 0.65f;
 constexpr float kShadowShare = 0.8f;
 constexpr float kBlack[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kCursorColor[3] = {0.6f, 1.0f, 0.6f};
-
-constexpr int kKeyBackspace = 8, kKeyEnter = 13, kKeyEscape = 27, kKeyEnd = 35, kKeyHome = 36;
-constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyDelete = 46, kKeyBackQuote = 192;
 
 constexpr uint32_t kKindColors[7] = {0xFFFFFF, 0xFFDD55, 0xFF8888, 0xFFFFCC, 0x99FF99, 0xCCFFCC, 0xBBDDFF};
 
@@ -79,7 +77,7 @@ bool KeyHit(int code) {
     return value == kKeyPressed || value == kKeyRepeated;
 }
 
-bool BackQuoteStruck() { return g_input.keys.pressed[kKeyBackQuote] == kKeyPressed; }
+bool BackQuoteStruck() { return g_input.keys.pressed[kVkBackQuote] == kKeyPressed; }
 
 // The drawing area in window pixels (the letterboxed virtual screen; the whole window
 // without aspect correction): text is drawn in window pixels, so the rectangles are too.
@@ -122,7 +120,7 @@ void ClearEdit() {
 }
 
 void BrowseHistory() {
-    const bool up = KeyHit(kKeyUp), down = KeyHit(kKeyDown);
+    const bool up = KeyHit(kVkUp), down = KeyHit(kVkDown);
     const int size = static_cast<int>(g_editor.history.size());
     if ((!up && !down) || size == 0) return;
     int& index = g_editor.historyIndex;
@@ -134,10 +132,10 @@ void BrowseHistory() {
 
 void MoveCursor() {
     int& cursor = g_editor.cursor;
-    if (KeyHit(kKeyLeft)) --cursor;
-    if (KeyHit(kKeyRight)) ++cursor;
-    if (KeyHit(kKeyHome)) cursor = 0;
-    if (KeyHit(kKeyEnd)) cursor = static_cast<int>(g_editor.edit.size());
+    if (KeyHit(kVkLeft)) --cursor;
+    if (KeyHit(kVkRight)) ++cursor;
+    if (KeyHit(kVkHome)) cursor = 0;
+    if (KeyHit(kVkEnd)) cursor = static_cast<int>(g_editor.edit.size());
     cursor = std::clamp(cursor, 0, static_cast<int>(g_editor.edit.size()));
 }
 
@@ -149,13 +147,13 @@ void EditText() {
         edit.insert(static_cast<std::size_t>(cursor), g_input.typed.data(), length);
         cursor += static_cast<int>(length);
     }
-    if (KeyHit(kKeyDelete) && cursor < static_cast<int>(edit.size())) edit.erase(static_cast<std::size_t>(cursor), 1);
-    if (KeyHit(kKeyBackspace) && cursor > 0) edit.erase(static_cast<std::size_t>(--cursor), 1);
-    if (KeyHit(kKeyEscape)) ClearEdit();
+    if (KeyHit(kVkDelete) && cursor < static_cast<int>(edit.size())) edit.erase(static_cast<std::size_t>(cursor), 1);
+    if (KeyHit(kVkBackspace) && cursor > 0) edit.erase(static_cast<std::size_t>(--cursor), 1);
+    if (KeyHit(kVkEscape)) ClearEdit();
 }
 
 void EnterLine() {
-    if (!KeyHit(kKeyEnter)) return;
+    if (!KeyHit(kVkEnter)) return;
     std::string line = g_editor.edit;
     TrimLeft(kBlanks, line);
     TrimRight(kBlanks, line);

@@ -5,6 +5,7 @@
 
 #include "core/input.h"
 #include "core/string_utils.h"
+#include "script/lua_arguments.h"
 #include "script/lua_base.h"
 #include "script/scene_walk.h"
 
@@ -15,11 +16,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 int PushNumbers(lua_State* L, std::initializer_list<float> numbers) {
     for (const float number : numbers) lua_pushnumber(L, number);
     return static_cast<int>(numbers.size());
-}
-
-int PushBool(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
 }
 
 // A looping call without a positive period is due in every frame.
@@ -58,7 +54,7 @@ int GameClass::luaValue(lua_State* L) {
 
 template <InterpolatedValue GameClass::*Value>
 int GameClass::luaIsInterpolating(lua_State* L) {
-    return PushBool(L, (this->*Value).isInterpolating());
+    return PushBoolean(L, (this->*Value).isInterpolating());
 }
 
 template <float GameClass::*Field>
@@ -305,14 +301,14 @@ int GameClass::luaSetEnabled(lua_State* L) {
     return 0;
 }
 
-int GameClass::luaEnabled(lua_State* L) { return PushBool(L, enabled); }
+int GameClass::luaEnabled(lua_State* L) { return PushBoolean(L, enabled); }
 
 int GameClass::luaKill(lua_State*) {
     kill();
     return 0;
 }
 
-int GameClass::luaDead(lua_State* L) { return PushBool(L, dead); }
+int GameClass::luaDead(lua_State* L) { return PushBoolean(L, dead); }
 
 int GameClass::luaScheduleCall(lua_State* L) {
     const std::string name = LuaArgString(L);

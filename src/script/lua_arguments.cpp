@@ -77,3 +77,8 @@ bool LuaArgBool(lua_State* L) {
     if (lua_type(L, 2) != LUA_TBOOLEAN) StopWithWrongArgument(L, 2, "a boolean", __LINE__);
     return lua_toboolean(L, 2);
 }
+
+int PushBoolean(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return 1;
+}

@@ -5,6 +5,7 @@
 //   Object methods (the object is argument 1, the first real argument is 2), fatal on a
 //     wrong type: LuaArgString, LuaArgNumber, LuaArgBool; lenient: LuaArgNumberOr
 // Object arguments are unwrapped by the binder (LuaArgObject in lua_bound.h).
+// The common boolean result: PushBoolean.
 #include <lua.hpp>
 
 #include <cstdint>
@@ -29,3 +30,6 @@ const char* LuaArgString(lua_State* L);
 float LuaArgNumber(lua_State* L, int index);
 float LuaArgNumberOr(lua_State* L, int index, float fallback);
 bool LuaArgBool(lua_State* L);
+
+// Pushes the value; returns 1, the count of results, for `return PushBoolean(L, ...)`.
+int PushBoolean(lua_State* L, bool value);

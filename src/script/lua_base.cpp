@@ -9,14 +9,12 @@
 
 #include "audio/music_stopped_notice.h"
 #include "core/config.h"
-#include "core/input.h"
 #include "core/random.h"
 #include "graphics/sprite_batch.h"
 #include "script/lua_bound.h"
 #include "script/lua_heap.h"
 #include "script/scene_walk.h"
 #include "storage/storage.h"
-#include "text/font_benchmark.h"
 
 namespace {
 
@@ -28,12 +26,6 @@ int g_tracebackRef = LUA_NOREF;
 DeveloperOverlay g_overlay;
 
 constexpr const char* kNoMessage = "(error with no message)";
-
-// Windows virtual-key codes of the developer hot keys.
-constexpr int kKeyShift = 0x10;
-constexpr int kKeyF2 = 0x71;
-constexpr int kKeyF6 = 0x75;
-constexpr int kKeyF8 = 0x77;
 
 // Pushing a C function makes a new closure each time, and the engine calls into the
 // scripts thousands of times a frame: the handler is made once. A script that replaced
@@ -373,17 +365,9 @@ bool LuaOnExit() { return CallEntryPoint("exit", "LuaOnExit", false); }
 
 const DeveloperOverlay& GetDeveloperOverlay() { return g_overlay; }
 
-void ApplyDeveloperHotKeys(const KeyTables& keys) {
-    if (keys.pressed[kKeyF2] == kKeyPressed) g_overlay.shown = !g_overlay.shown;
-    if (keys.down[kKeyShift] != kKeyHeld) return;
-    if (keys.pressed[kKeyF8] == kKeyPressed) g_overlay.galleryMode = (g_overlay.galleryMode + 1) % 3;
-    if (keys.pressed[kKeyF6] == kKeyPressed) {
-        int characters = 0;
-        const float seconds = FontBenchmark("common", 18, characters);
-        // With TrueText off there is nothing to time, and no rate to report.
-        if (seconds > 0) LogPrintf("%s", FontBenchmarkLine(seconds, characters).c_str());
-    }
-}
+void ToggleStatisticsOverlay() { g_overlay.shown = !g_overlay.shown; }
+
+void NextFontGalleryMode() { g_overlay.galleryMode = (g_overlay.galleryMode + 1) % 3; }
 
 bool LuaTableHasValue(lua_State* L, const char* field) {
     const int type = FieldType(L, field);

@@ -53,9 +53,6 @@ void LuaOnRegainedFocus();
 // True when the script defines `exit` (whatever it returns).
 bool LuaOnExit();
 
-
-struct KeyTables;
-
 // Toggled by the developer hot keys: F2 the statistics overlay, Shift+F8 the font
 // gallery (0 off, 1 and 2 its two pages).
 struct DeveloperOverlay {
@@ -63,8 +60,8 @@ struct DeveloperOverlay {
     int galleryMode = 0;
 };
 const DeveloperOverlay& GetDeveloperOverlay();
-// F2 and Shift+F8 pressed this frame change the overlay.
-void ApplyDeveloperHotKeys(const KeyTables& keys);
+void ToggleStatisticsOverlay();
+void NextFontGalleryMode();
 
 // Definition readers on the table at the top of the stack, which they leave in place.
 bool LuaTableHasValue(lua_State* L, const char* field);

@@ -106,7 +106,6 @@ std::string WithoutTagLines(std::string_view bytes) {
     return text;
 }
 
-bool SameWord(const char* a, const char* b) { return a && strcasecmp(a, b) == 0; }
 
 // In the first list of the file: (space_length 4) and its like replace the "<font" values.
 void ReadOverrides(std::string_view bytes, const std::string& path, OldFontSettings& s) {

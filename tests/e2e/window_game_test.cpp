@@ -53,6 +53,7 @@ using IconUnderX = WindowUnderX;
 using DoubleClickUnderX = WindowUnderX;
 using MessageBoxUnderX = WindowUnderX;
 using PresentUnderX = WindowUnderX;
+using KeysUnderX = WindowUnderX;
 
 // Clicks at the window pixel of virtual (100, 60); once the game says it parked the
 // cursor, writes where the X pointer is relative to the window and the window's size,
@@ -211,6 +212,52 @@ TEST_F(MessageBoxUnderX, CloseSignalEndsAnOpenBoxAndTheGame) {
          at = result.output.find("[WARNING] WARNING AT ", at + 1))
         ++printed;
     EXPECT_EQ(printed, 2u) << result.output;
+}
+
+// The keypad's keys by keycode (0, 1 to 9, the point), so that xdotool adds no modifier:
+// with NumLock off they are the navigation keys, with it on the digits; Down is held a
+// while. Nothing is typed before the first key, and the digits type themselves. Last, 8
+// is held while NumLock goes off again: its release still lets go of n8.
+TEST_F(KeysUnderX, KeypadFollowsNumLock) {
+    Copy("keypad");
+    const std::string log = (copy_ / "user/log.txt").string();
+    const std::string keypad = "90 87 88 89 83 84 85 79 80 81 91";
+    const std::string script =
+        FindWindowScript("Velk Keypad") + " && xdotool mousemove --window $id 400 240 && xdotool windowfocus --sync $id"
+        " && for i in $(seq 200); do grep -q 'keypad: chars' '" + log + "' && break; sleep 0.2; done"
+        " && xdotool key --delay 150 90 87 keydown 88 sleep 0.3 keyup 88 sleep 0.15 key --delay 150 89 83 84 85 79 80 81 91"
+        " && sleep 0.3 && xdotool key Num_Lock && sleep 0.3 && xdotool key --delay 150 " + keypad +
+        " && sleep 0.3 && xdotool keydown 80 sleep 0.3 key Num_Lock sleep 0.3 keyup 80 sleep 0.3 key Escape";
+    ASSERT_TRUE(RunBesideScript(script,
+                                "line keypad: chars 1 nil\n"
+                                "line key ins\nline key end\nline key down\nline key pagedn\nline key left\n"
+                                "line key ncenter\nline key right\nline key home\nline key up\nline key pageup\n"
+                                "line key del\n"
+                                "line key n0\nline key n1\nline key n2\nline key n3\nline key n4\nline key n5\n"
+                                "line key n6\nline key n7\nline key n8\nline key n9\nline key ndel\n"
+                                "line key n8\nline keypad: typed \"0123456789.8\"\nline keypad: down was held\n"
+                                "no-log still down"));
+    const std::string text = ReadWholeFile(copy_ / "user/log.txt");
+    std::size_t keys = 0;
+    for (std::size_t at = text.find("\nkey "); at != std::string::npos; at = text.find("\nkey ", at + 1)) ++keys;
+    EXPECT_EQ(keys, 23u) << "each key once (8 twice), under one name\n" << text;
+}
+
+// A window smaller than its screen: the pointer moved out of it and back by XTEST, whose
+// moves leave the pointer position the server reports stale, while the window's enter
+// and leave events come.
+TEST_F(PointerUnderX, OverWindowFollowsThePointerOutAndBackIn) {
+    Copy("over_window");
+    const std::string log = (copy_ / "user/log.txt").string();
+    const auto waitFor = [&log](const std::string& line, int count) {
+        return " && for i in $(seq 100); do [ $(grep -c '" + line + "' '" + log + "') -ge " + std::to_string(count) +
+               " ] && break; sleep 0.2; done";
+    };
+    const std::string script = FindWindowScript("Velk Over Window") + " && xdotool mousemove --window $id 400 240" +
+                               waitFor("over true", 1) + " && xdotool mousemove 2 2" + waitFor("over false", 1) +
+                               " && xdotool mousemove --window $id 700 400" + waitFor("over true", 2) +
+                               " && xdotool click 1";
+    ASSERT_TRUE(RunBesideScript(script, "line over true\nline over false\nline over true"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/linux/key_codes.h"
 #include "platform/linux/key_map.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/window.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr int kLargestCharacter = 255;
 
 bool g_close_posted = false;
-DoubleClickWatch g_clicks;
+EventMemory g_memory;
 EventSink g_sink{};
 
 void Add(TranslatedEvent& out, int type, int value, int x = 0, int y = 0, bool repeat = false) {
@@ -55,9 +56,9 @@ void TranslateText(const SDL_TextInputEvent& text, TranslatedEvent& out) {
 
 int ButtonValue(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 3;
+        case SDL_BUTTON_LEFT: return kMouseLeft;
+        case SDL_BUTTON_RIGHT: return kMouseRight;
+        case SDL_BUTTON_MIDDLE: return kMouseMiddle;
         default: return 0;
     }
 }
@@ -90,6 +91,8 @@ void TranslateWindow(const SDL_WindowEvent& window, TranslatedEvent& out) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: out.minimised = false; break;
+        case SDL_WINDOWEVENT_ENTER: out.pointer_inside = true; break;
+        case SDL_WINDOWEVENT_LEAVE: out.pointer_inside = false; break;
         case SDL_WINDOWEVENT_CLOSE: out.close_origin = kCloseOriginWindow; break;
         default: break;
     }
@@ -100,24 +103,25 @@ void Apply(const TranslatedEvent& effects) {
     if (effects.capture != MouseCapture::Keep) SetMouseCapture(effects.capture == MouseCapture::Begin);
     if (effects.active) g_sink.active(*effects.active);
     if (effects.minimised) g_sink.minimised(*effects.minimised);
+    if (effects.pointer_inside) SetPointerInWindow(*effects.pointer_inside);
 }
 
 }  // namespace
 
-TranslatedEvent TranslateSdlEvent(const SDL_Event& event, DoubleClickWatch& clicks) {
+TranslatedEvent TranslateSdlEvent(const SDL_Event& event, EventMemory& memory) {
     TranslatedEvent out;
     switch (event.type) {
         case SDL_KEYDOWN:
-            if (const int code = VirtualKeyFromSdl(event.key.keysym))
+            if (const int code = memory.keys.Press(event.key.keysym))
                 Add(out, kInputKeyDown, code, 0, 0, event.key.repeat != 0);
             break;
         case SDL_KEYUP:
-            if (const int code = VirtualKeyFromSdl(event.key.keysym)) Add(out, kInputKeyUp, code);
+            if (const int code = memory.keys.Release(event.key.keysym)) Add(out, kInputKeyUp, code);
             break;
         case SDL_TEXTINPUT: TranslateText(event.text, out); break;
         case SDL_MOUSEMOTION: Add(out, kInputMouseMove, 0, event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: TranslateButton(event.button, clicks, out); break;
+        case SDL_MOUSEBUTTONUP: TranslateButton(event.button, memory.clicks, out); break;
         case SDL_MOUSEWHEEL: TranslateWheel(event.wheel, out); break;
         case SDL_WINDOWEVENT: TranslateWindow(event.window, out); break;
         case SDL_QUIT: out.close_origin = kCloseOriginSession; break;
@@ -141,7 +145,7 @@ PumpResult PumpOneEvent() {
     } else {
         SDL_Event event;
         if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_PollEvent(&event) == 0) return PumpResult::Idle;
-        effects = TranslateSdlEvent(event, g_clicks);
+        effects = TranslateSdlEvent(event, g_memory);
     }
     Apply(effects);
     if (effects.close_origin == 0) return PumpResult::Handled;

@@ -7,6 +7,7 @@
 
 #include "platform/linux/double_click.h"
 #include "platform/linux/input_event.h"
+#include "platform/linux/key_map.h"
 
 enum class MouseCapture { Keep, Begin, End };
 
@@ -20,13 +21,20 @@ struct TranslatedEvent {
     MouseCapture capture = MouseCapture::Keep;
     std::optional<bool> active;
     std::optional<bool> minimised;
+    // The pointer entered (true) or left (false) the window.
+    std::optional<bool> pointer_inside;
     // Non-zero: a close request from that origin.
     int close_origin = 0;
 };
 
-// Pure: no SDL state is read or changed, so tests can feed synthetic events. Button
-// presses go through clicks, the pump's own watch.
-TranslatedEvent TranslateSdlEvent(const SDL_Event& event, DoubleClickWatch& clicks);
+// What translation keeps between events: the pump has one, a test its own.
+struct EventMemory {
+    DoubleClickWatch clicks;
+    HeldKeyCodes keys;
+};
+
+// Pure: no SDL state is read or changed, so tests can feed synthetic events.
+TranslatedEvent TranslateSdlEvent(const SDL_Event& event, EventMemory& memory);
 
 enum class PumpResult { Idle, Handled, Quit };
 

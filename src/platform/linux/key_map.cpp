@@ -1,6 +1,9 @@
 #include "platform/linux/key_map.h"
 
 #include <array>
+#include <utility>
+
+#include "platform/linux/key_codes.h"
 
 namespace {
 
@@ -9,46 +12,73 @@ struct ScancodeKey {
     int code;
 };
 
-// Either Shift, Ctrl or Alt gives the generic code, as window messages do.
+// Either Shift, Ctrl or Alt gives the generic code, as window messages do. Digits, the
+// keypad's digits and the function keys are added as runs below.
 constexpr ScancodeKey kScancodeKeys[] = {
-    {SDL_SCANCODE_BACKSPACE, 8}, {SDL_SCANCODE_TAB, 9}, {SDL_SCANCODE_CLEAR, 12},
-    {SDL_SCANCODE_RETURN, 13}, {SDL_SCANCODE_KP_ENTER, 13}, {SDL_SCANCODE_RETURN2, 13},
-    {SDL_SCANCODE_LSHIFT, 16}, {SDL_SCANCODE_RSHIFT, 16},
-    {SDL_SCANCODE_LCTRL, 17}, {SDL_SCANCODE_RCTRL, 17},
-    {SDL_SCANCODE_LALT, 18}, {SDL_SCANCODE_RALT, 18},
-    {SDL_SCANCODE_PAUSE, 19}, {SDL_SCANCODE_CAPSLOCK, 20}, {SDL_SCANCODE_ESCAPE, 27},
-    {SDL_SCANCODE_SPACE, 32}, {SDL_SCANCODE_PAGEUP, 33}, {SDL_SCANCODE_PAGEDOWN, 34},
-    {SDL_SCANCODE_END, 35}, {SDL_SCANCODE_HOME, 36},
-    {SDL_SCANCODE_LEFT, 37}, {SDL_SCANCODE_UP, 38}, {SDL_SCANCODE_RIGHT, 39}, {SDL_SCANCODE_DOWN, 40},
-    {SDL_SCANCODE_PRINTSCREEN, 44}, {SDL_SCANCODE_INSERT, 45}, {SDL_SCANCODE_DELETE, 46},
-    {SDL_SCANCODE_1, 49}, {SDL_SCANCODE_2, 50}, {SDL_SCANCODE_3, 51}, {SDL_SCANCODE_4, 52},
-    {SDL_SCANCODE_5, 53}, {SDL_SCANCODE_6, 54}, {SDL_SCANCODE_7, 55}, {SDL_SCANCODE_8, 56},
-    {SDL_SCANCODE_9, 57}, {SDL_SCANCODE_0, 48},
-    {SDL_SCANCODE_LGUI, 91}, {SDL_SCANCODE_RGUI, 92}, {SDL_SCANCODE_APPLICATION, 93},
-    {SDL_SCANCODE_KP_0, 96}, {SDL_SCANCODE_KP_1, 97}, {SDL_SCANCODE_KP_2, 98}, {SDL_SCANCODE_KP_3, 99},
-    {SDL_SCANCODE_KP_4, 100}, {SDL_SCANCODE_KP_5, 101}, {SDL_SCANCODE_KP_6, 102}, {SDL_SCANCODE_KP_7, 103},
-    {SDL_SCANCODE_KP_8, 104}, {SDL_SCANCODE_KP_9, 105},
-    {SDL_SCANCODE_KP_MULTIPLY, 106}, {SDL_SCANCODE_KP_PLUS, 107}, {SDL_SCANCODE_KP_MINUS, 109},
-    {SDL_SCANCODE_KP_PERIOD, 110}, {SDL_SCANCODE_KP_DIVIDE, 111},
-    {SDL_SCANCODE_F1, 112}, {SDL_SCANCODE_F2, 113}, {SDL_SCANCODE_F3, 114}, {SDL_SCANCODE_F4, 115},
-    {SDL_SCANCODE_F5, 116}, {SDL_SCANCODE_F6, 117}, {SDL_SCANCODE_F7, 118}, {SDL_SCANCODE_F8, 119},
-    {SDL_SCANCODE_F9, 120}, {SDL_SCANCODE_F10, 121}, {SDL_SCANCODE_F11, 122}, {SDL_SCANCODE_F12, 123},
-    {SDL_SCANCODE_F13, 124}, {SDL_SCANCODE_F14, 125}, {SDL_SCANCODE_F15, 126}, {SDL_SCANCODE_F16, 127},
-    {SDL_SCANCODE_F17, 128}, {SDL_SCANCODE_F18, 129}, {SDL_SCANCODE_F19, 130}, {SDL_SCANCODE_F20, 131},
-    {SDL_SCANCODE_F21, 132}, {SDL_SCANCODE_F22, 133}, {SDL_SCANCODE_F23, 134}, {SDL_SCANCODE_F24, 135},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145},
-    {SDL_SCANCODE_SEMICOLON, 186}, {SDL_SCANCODE_EQUALS, 187}, {SDL_SCANCODE_COMMA, 188},
-    {SDL_SCANCODE_MINUS, 189}, {SDL_SCANCODE_PERIOD, 190}, {SDL_SCANCODE_SLASH, 191},
-    {SDL_SCANCODE_GRAVE, 192}, {SDL_SCANCODE_LEFTBRACKET, 219}, {SDL_SCANCODE_BACKSLASH, 220},
-    {SDL_SCANCODE_NONUSHASH, 220}, {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_APOSTROPHE, 222},
-    {SDL_SCANCODE_NONUSBACKSLASH, 226},
+    {SDL_SCANCODE_BACKSPACE, kVkBackspace}, {SDL_SCANCODE_TAB, kVkTab}, {SDL_SCANCODE_CLEAR, kVkClear},
+    {SDL_SCANCODE_RETURN, kVkEnter}, {SDL_SCANCODE_KP_ENTER, kVkEnter}, {SDL_SCANCODE_RETURN2, kVkEnter},
+    {SDL_SCANCODE_LSHIFT, kVkShift}, {SDL_SCANCODE_RSHIFT, kVkShift},
+    {SDL_SCANCODE_LCTRL, kVkCtrl}, {SDL_SCANCODE_RCTRL, kVkCtrl},
+    {SDL_SCANCODE_LALT, kVkAlt}, {SDL_SCANCODE_RALT, kVkAlt},
+    {SDL_SCANCODE_PAUSE, kVkPause}, {SDL_SCANCODE_CAPSLOCK, kVkCapsLock}, {SDL_SCANCODE_ESCAPE, kVkEscape},
+    {SDL_SCANCODE_SPACE, kVkSpace}, {SDL_SCANCODE_PAGEUP, kVkPageUp}, {SDL_SCANCODE_PAGEDOWN, kVkPageDown},
+    {SDL_SCANCODE_END, kVkEnd}, {SDL_SCANCODE_HOME, kVkHome},
+    {SDL_SCANCODE_LEFT, kVkLeft}, {SDL_SCANCODE_UP, kVkUp}, {SDL_SCANCODE_RIGHT, kVkRight}, {SDL_SCANCODE_DOWN, kVkDown},
+    {SDL_SCANCODE_PRINTSCREEN, kVkPrintScreen}, {SDL_SCANCODE_INSERT, kVkInsert}, {SDL_SCANCODE_DELETE, kVkDelete},
+    {SDL_SCANCODE_LGUI, kVkLeftWindows}, {SDL_SCANCODE_RGUI, kVkRightWindows},
+    {SDL_SCANCODE_APPLICATION, kVkApplications},
+    {SDL_SCANCODE_KP_MULTIPLY, kVkMultiply}, {SDL_SCANCODE_KP_PLUS, kVkAdd}, {SDL_SCANCODE_KP_MINUS, kVkSubtract},
+    {SDL_SCANCODE_KP_PERIOD, kVkDecimal}, {SDL_SCANCODE_KP_DIVIDE, kVkDivide},
+    {SDL_SCANCODE_NUMLOCKCLEAR, kVkNumLock}, {SDL_SCANCODE_SCROLLLOCK, kVkScrollLock},
+    {SDL_SCANCODE_SEMICOLON, kVkSemicolon}, {SDL_SCANCODE_EQUALS, kVkEquals}, {SDL_SCANCODE_COMMA, kVkComma},
+    {SDL_SCANCODE_MINUS, kVkMinus}, {SDL_SCANCODE_PERIOD, kVkPeriod}, {SDL_SCANCODE_SLASH, kVkSlash},
+    {SDL_SCANCODE_GRAVE, kVkBackQuote}, {SDL_SCANCODE_LEFTBRACKET, kVkLeftBracket},
+    {SDL_SCANCODE_BACKSLASH, kVkBackslash}, {SDL_SCANCODE_NONUSHASH, kVkBackslash},
+    {SDL_SCANCODE_RIGHTBRACKET, kVkRightBracket}, {SDL_SCANCODE_APOSTROPHE, kVkQuote},
+    {SDL_SCANCODE_NONUSBACKSLASH, kVkOem102},
 };
 
-// A direct table over scancodes: per-key lookups stay constant time.
-const std::array<unsigned char, SDL_NUM_SCANCODES>& ScancodeTable() {
-    static const auto table = [] {
-        std::array<unsigned char, SDL_NUM_SCANCODES> codes{};
-        for (const ScancodeKey& key : kScancodeKeys) codes[key.scancode] = static_cast<unsigned char>(key.code);
+// With NumLock off the keypad's digits and point are the navigation keys, as the Windows
+// keyboard gives them.
+constexpr ScancodeKey kKeypadNavigation[] = {
+    {SDL_SCANCODE_KP_0, kVkInsert}, {SDL_SCANCODE_KP_1, kVkEnd}, {SDL_SCANCODE_KP_2, kVkDown},
+    {SDL_SCANCODE_KP_3, kVkPageDown}, {SDL_SCANCODE_KP_4, kVkLeft}, {SDL_SCANCODE_KP_5, kVkClear},
+    {SDL_SCANCODE_KP_6, kVkRight}, {SDL_SCANCODE_KP_7, kVkHome}, {SDL_SCANCODE_KP_8, kVkUp},
+    {SDL_SCANCODE_KP_9, kVkPageUp}, {SDL_SCANCODE_KP_PERIOD, kVkDelete},
+};
+
+using CodeTable = std::array<unsigned char, SDL_NUM_SCANCODES>;
+
+void Fill(CodeTable& codes, SDL_Scancode scancode, int code) { codes[scancode] = static_cast<unsigned char>(code); }
+
+// Runs of scancodes in the order 1-9 then 0, as on the keyboard's top row and keypad.
+void FillDigits(CodeTable& codes, SDL_Scancode one, int zeroCode) {
+    for (int digit = 1; digit <= 9; ++digit) Fill(codes, static_cast<SDL_Scancode>(one + digit - 1), zeroCode + digit);
+    Fill(codes, static_cast<SDL_Scancode>(one + 9), zeroCode);
+}
+
+void FillFunctionKeys(CodeTable& codes, SDL_Scancode first, int firstNumber) {
+    for (int i = 0; i < 12; ++i) Fill(codes, static_cast<SDL_Scancode>(first + i), kVkF1 + firstNumber - 1 + i);
+}
+
+// Direct tables over scancodes: per-key lookups stay constant time.
+const CodeTable& NumLockOnTable() {
+    static const CodeTable table = [] {
+        CodeTable codes{};
+        for (const ScancodeKey& key : kScancodeKeys) Fill(codes, key.scancode, key.code);
+        FillDigits(codes, SDL_SCANCODE_1, '0');
+        FillDigits(codes, SDL_SCANCODE_KP_1, kVkNumpad0);
+        FillFunctionKeys(codes, SDL_SCANCODE_F1, 1);
+        FillFunctionKeys(codes, SDL_SCANCODE_F13, 13);
+        return codes;
+    }();
+    return table;
+}
+
+const CodeTable& NumLockOffTable() {
+    static const CodeTable table = [] {
+        CodeTable codes = NumLockOnTable();
+        for (const ScancodeKey& key : kKeypadNavigation) Fill(codes, key.scancode, key.code);
         return codes;
     }();
     return table;
@@ -61,5 +91,19 @@ int VirtualKeyFromSdl(const SDL_Keysym& key) {
     if (key.sym >= SDLK_0 && key.sym <= SDLK_9) return key.sym;
     const int scancode = key.scancode;
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
-    return ScancodeTable()[scancode];
+    const CodeTable& table = (key.mod & KMOD_NUM) ? NumLockOnTable() : NumLockOffTable();
+    return table[static_cast<std::size_t>(scancode)];
+}
+
+int HeldKeyCodes::Press(const SDL_Keysym& key) {
+    if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES) return VirtualKeyFromSdl(key);
+    uint8_t& held = codes_[key.scancode];
+    // An auto-repeat keeps the code of the first press.
+    if (held == 0) held = static_cast<uint8_t>(VirtualKeyFromSdl(key));
+    return held;
+}
+
+int HeldKeyCodes::Release(const SDL_Keysym& key) {
+    if (key.scancode < 0 || key.scancode >= SDL_NUM_SCANCODES || codes_[key.scancode] == 0) return VirtualKeyFromSdl(key);
+    return std::exchange(codes_[key.scancode], 0);
 }

@@ -23,6 +23,7 @@ struct WindowState {
     std::unique_ptr<SDL_Cursor, CursorDeleter> blank;
     WindowSize size;
     bool hardware_cursor = true;
+    bool pointer_inside = false;
     WindowError error;
 
     // Reached only at process exit, which may come from the X library's fatal I/O error:
@@ -129,6 +130,7 @@ SDL_Window* CreateAppWindow(const WindowSettings& settings) {
         Fail("Cannot create application's window");
         return nullptr;
     }
+    state.pointer_inside = false;
     SetIcon(state.window.get(), settings);
     CreateCursors();
     ApplyCursor();
@@ -158,12 +160,16 @@ bool IsMouseInWindow(bool fullScreen) {
     SDL_Window* window = GetAppWindow();
     if (!window) return false;
     if (fullScreen) return true;
-    int mouseX = 0, mouseY = 0, left = 0, top = 0, width = 0, height = 0;
-    SDL_GetGlobalMouseState(&mouseX, &mouseY);
-    SDL_GetWindowPosition(window, &left, &top);
+    if (!State().pointer_inside) return false;
+    // A drag holds the pointer (capture) and keeps the window entered when it goes
+    // beyond an edge: the position from the drag's own motion tells.
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetMouseState(&x, &y);
     SDL_GetWindowSize(window, &width, &height);
-    return mouseX >= left && mouseX <= left + width && mouseY >= top && mouseY <= top + height;
+    return x >= 0 && x < width && y >= 0 && y < height;
 }
+
+void SetPointerInWindow(bool inside) { State().pointer_inside = inside; }
 
 void WarpMouseInWindow(int x, int y) {
     SDL_Window* window = GetAppWindow();

@@ -53,8 +53,13 @@ SDL_Window* GetAppWindow();
 // The client area measured after creation.
 WindowSize GetAppWindowSize();
 
-// Full screen: always, while there is a window.
+// Follows the window's enter and leave events and the position its motion events give
+// (the server's global pointer position can be stale); full screen: always, while there
+// is a window.
 bool IsMouseInWindow(bool fullScreen);
+// The event pump reports an enter (true) or a leave (false); a new window starts with
+// the pointer outside until the server says it entered.
+void SetPointerInWindow(bool inside);
 // A point on or past an edge lands on the window's outermost pixel: the cursor stays in.
 void WarpMouseInWindow(int x, int y);
 void SetMouseCapture(bool captured);

@@ -288,7 +288,6 @@ void UpdateEngineStats() {
 void UpdateScriptFrame(float dt) {
     UpdateMouseTables();
     LuaUpdate(dt);
-    if (g_config.dev_mode) ApplyDeveloperHotKeys(g_input.keys);
 }
 
 void RenderScriptFrame() {

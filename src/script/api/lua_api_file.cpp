@@ -17,11 +17,6 @@ namespace {
 
 bool IsEmpty(const char* text) { return !text || !*text; }
 
-int PushBoolean(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
-
 struct Bytes {
     const char* data;
     std::size_t size;

@@ -14,11 +14,6 @@ int KeyEntry(lua_State* L, const std::array<uint8_t, 256>& table) {
     return code == kNoKey ? 0 : table[static_cast<std::size_t>(code)];
 }
 
-int PushBoolean(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
-
 }  // namespace
 
 int Api_input_reset(lua_State*) {

@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "graphics/render.h"
 #include "graphics/sprite_batch.h"
+#include "platform/linux/key_codes.h"
+#include "script/lua_arguments.h"
 #include "script/lua_base.h"
 #include "script/scene/game_object.h"
 #include "script/scene/scene.h"
@@ -12,11 +14,6 @@
 #include "script/scene_walk.h"
 
 namespace {
-
-int PushBool(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
 
 // The shape first: most objects have none, and the walk over them then reads one cache
 // line of each instead of two.
@@ -101,8 +98,8 @@ void Layer::dispatchInputEvent(const InputEvent& event, bool& searching) {
         if (!Hittable(object) || !object->shape->isPointInside(px, py)) return true;
         const bool passThrough = object->shape->isPassThrough();
         if (FiresClick(event.type) && !(scene && scene->ignoreNextClick)) {
-            if (event.value == 1) object->fireMouseEvent(kLeftClick);
-            if (event.value == 2) object->fireMouseEvent(kRightClick);
+            if (event.value == kMouseLeft) object->fireMouseEvent(kLeftClick);
+            if (event.value == kMouseRight) object->fireMouseEvent(kRightClick);
         }
         if (passThrough) return true;
         searching = false;
@@ -237,7 +234,7 @@ int Layer::luaRemoveEverything(lua_State*) {
     return 0;
 }
 
-int Layer::luaSwitchToPrerendered(lua_State* L) { return PushBool(L, switchToPrerendered()); }
+int Layer::luaSwitchToPrerendered(lua_State* L) { return PushBoolean(L, switchToPrerendered()); }
 
 int Layer::luaSwitchToRegular(lua_State*) {
     prerendered.drop();
@@ -254,14 +251,14 @@ int Layer::luaLockInput(lua_State* L) {
     return 0;
 }
 
-int Layer::luaIsInputLocked(lua_State* L) { return PushBool(L, inputLocked); }
+int Layer::luaIsInputLocked(lua_State* L) { return PushBoolean(L, inputLocked); }
 
 int Layer::luaLockUpdate(lua_State* L) {
     updateLocked = LuaArgBool(L);
     return 0;
 }
 
-int Layer::luaIsUpdateLocked(lua_State* L) { return PushBool(L, updateLocked); }
+int Layer::luaIsUpdateLocked(lua_State* L) { return PushBoolean(L, updateLocked); }
 
 int Layer::luaSetAlpha(lua_State* L) {
     ReadInterpolatedArg(L, 2, alpha);
@@ -273,4 +270,4 @@ int Layer::luaAlpha(lua_State* L) {
     return 1;
 }
 
-int Layer::luaIsAlphaInterpolating(lua_State* L) { return PushBool(L, alpha.isInterpolating()); }
+int Layer::luaIsAlphaInterpolating(lua_State* L) { return PushBoolean(L, alpha.isInterpolating()); }

@@ -3,12 +3,12 @@
 #include "core/config.h"
 #include "core/input.h"
 #include "graphics/sprite_batch.h"
+#include "platform/linux/key_codes.h"
 #include "script/lua_base.h"
 #include "script/scene/game_object.h"
 
 namespace {
 
-constexpr int kDebugOverlayKey = 0x74;  // F5
 constexpr float kRed[3] = {1, 0, 0};
 
 }  // namespace
@@ -39,7 +39,7 @@ void ShapeComponent::attachTo(GameObject* object) {
     object->shape = this;
 }
 
-bool ShapeComponent::overlayShown() { return g_config.dev_mode && g_input.keys.down[kDebugOverlayKey] == kKeyHeld; }
+bool ShapeComponent::overlayShown() { return g_config.dev_mode && g_input.keys.down[kVkF5] == kKeyHeld; }
 
 const float* ShapeComponent::overlayColor(const float* idle) const { return owner && owner->hovered ? kRed : idle; }
 

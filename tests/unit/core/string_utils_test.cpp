@@ -58,6 +58,21 @@ TEST(StringUtils, TrimAndSplit) {
     EXPECT_TRUE(SplitString("", " \n").empty());
 }
 
+// The words of data files and blend names: case-blind for ASCII letters only.
+TEST(StringUtils, SameWord) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"Green", "green", true},   {"ALPHA", "alpha", true},  {"", "", true},
+        {"gree", "green", false},   {"green", "gree", false},  {"gr_en", "grEen", false},
+        {"\xC9", "\xE9", false},    {nullptr, "green", false}, {"green", nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameWord(c.a, c.b), c.same) << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null");
+}
+
 TEST(StringUtils, NumbersAndColours) {
     EXPECT_EQ(StringToUnsigned("abc"), 0u);
     EXPECT_EQ(StringToUnsigned("42 x"), 42u);

@@ -186,4 +186,26 @@ TEST_F(ScriptFrame, DeveloperHotKeysOnlyInDevModeAndOnFirstPress) {
     }
 }
 
+// The developer keys belong to the game's frames: while the console is open they are
+// the console's to ignore.
+TEST_F(ScriptFrame, DeveloperHotKeysWaitWhileTheConsoleIsOpen) {
+    constexpr int kF2 = 0x71, kBackQuote = 0xC0;
+    g_config.dev_mode = true;
+    Start("function update() end function render() end");
+    Frames(1);
+    const auto strike = [this](int code) {
+        Key(code, true);
+        Key(code, false);
+        Frames(1);
+    };
+    const bool before = GetDeveloperOverlay().shown;
+    strike(kBackQuote);
+    strike(kF2);
+    EXPECT_EQ(GetDeveloperOverlay().shown, before) << "the console is open";
+    strike(kBackQuote);
+    strike(kF2);
+    EXPECT_EQ(GetDeveloperOverlay().shown, !before);
+    strike(kF2);
+}
+
 }  // namespace

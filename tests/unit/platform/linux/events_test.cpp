@@ -16,11 +16,12 @@
 
 namespace {
 
-SDL_Event Key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, bool repeat = false) {
+SDL_Event Key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event event{};
     event.type = type;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
     event.key.repeat = repeat ? 1 : 0;
     return event;
 }
@@ -38,8 +39,8 @@ SDL_Event Button(Uint32 type, Uint8 button, int x = 3, int y = 4, Uint32 timeMs 
 
 // One event on its own, with nothing pressed before it.
 TranslatedEvent Translate(const SDL_Event& event) {
-    DoubleClickWatch clicks;
-    return TranslateSdlEvent(event, clicks);
+    EventMemory memory;
+    return TranslateSdlEvent(event, memory);
 }
 
 SDL_Event Wheel(int x, int y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
@@ -99,7 +100,7 @@ TEST(EventTranslation, KeysBecomeWindowsVirtualKeys) {
         {SDL_SCANCODE_SEMICOLON, SDLK_m, 77},  // a letter keycode wins over the position
         {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, 220}, {SDL_SCANCODE_MINUS, SDLK_MINUS, 189},
         {SDL_SCANCODE_F1, SDLK_F1, 112}, {SDL_SCANCODE_F10, SDLK_F10, 121}, {SDL_SCANCODE_F12, SDLK_F12, 123},
-        {SDL_SCANCODE_KP_7, SDLK_KP_7, 103}, {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 27},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 27},
         {SDL_SCANCODE_LEFT, SDLK_LEFT, 37}, {SDL_SCANCODE_DELETE, SDLK_DELETE, 46},
     };
     for (const auto& c : cases) {
@@ -108,6 +109,53 @@ TEST(EventTranslation, KeysBecomeWindowsVirtualKeys) {
         EXPECT_TRUE(Same(Only(Key(SDL_KEYUP, c.scancode, c.sym)), {kInputKeyUp, c.code, 0, 0, false}))
             << SDL_GetScancodeName(c.scancode);
     }
+}
+
+// The keypad follows NumLock, down and up alike; the keys around it do not.
+TEST(EventTranslation, KeypadGivesDigitsWithNumLockAndNavigationWithout) {
+    const struct {
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        int numLockOn, numLockOff;
+    } cases[] = {
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, 96, 45},      {SDL_SCANCODE_KP_1, SDLK_KP_1, 97, 35},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, 98, 40},      {SDL_SCANCODE_KP_3, SDLK_KP_3, 99, 34},
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, 100, 37},     {SDL_SCANCODE_KP_5, SDLK_KP_5, 101, 12},
+        {SDL_SCANCODE_KP_6, SDLK_KP_6, 102, 39},     {SDL_SCANCODE_KP_7, SDLK_KP_7, 103, 36},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, 104, 38},     {SDL_SCANCODE_KP_9, SDLK_KP_9, 105, 33},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 110, 46},
+        // X reports the keypad's navigation keysym for a digit key with NumLock off.
+        {SDL_SCANCODE_KP_8, SDLK_UP, 104, 38},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 13, 13},  {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 107, 107},
+        {SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, 111, 111}, {SDL_SCANCODE_HOME, SDLK_HOME, 36, 36},
+        {SDL_SCANCODE_1, SDLK_1, 49, 49},
+    };
+    for (const auto& c : cases)
+        for (const bool numLock : {true, false}) {
+            // Other modifiers beside NumLock change nothing.
+            const Uint16 mod = numLock ? KMOD_NUM | KMOD_CAPS : KMOD_CAPS;
+            const int code = numLock ? c.numLockOn : c.numLockOff;
+            EXPECT_TRUE(Same(Only(Key(SDL_KEYDOWN, c.scancode, c.sym, false, mod)), {kInputKeyDown, code, 0, 0, false}))
+                << SDL_GetScancodeName(c.scancode) << " NumLock " << numLock;
+            EXPECT_TRUE(Same(Only(Key(SDL_KEYUP, c.scancode, c.sym, false, mod)), {kInputKeyUp, code, 0, 0, false}))
+                << SDL_GetScancodeName(c.scancode) << " NumLock " << numLock;
+        }
+}
+
+// NumLock struck while a keypad key is held: the release matches the press, so the key
+// does not stay down under one code while the other is let go.
+TEST(EventTranslation, AKeyIsReleasedUnderTheCodeItWentDownWith) {
+    EventMemory memory;
+    const auto code = [&memory](Uint32 type, Uint16 mod) {
+        const TranslatedEvent out = TranslateSdlEvent(Key(type, SDL_SCANCODE_KP_8, SDLK_KP_8, false, mod), memory);
+        return out.input_count == 1 ? out.inputs[0].value : 0;
+    };
+    EXPECT_EQ(code(SDL_KEYDOWN, KMOD_NONE), 38);
+    EXPECT_EQ(code(SDL_KEYUP, KMOD_NUM), 38);
+    EXPECT_EQ(code(SDL_KEYDOWN, KMOD_NUM), 104);
+    EXPECT_EQ(code(SDL_KEYDOWN, KMOD_NONE), 104) << "an auto-repeat after the change";
+    EXPECT_EQ(code(SDL_KEYUP, KMOD_NONE), 104);
+    EXPECT_EQ(code(SDL_KEYUP, KMOD_NONE), 38) << "a release never seen going down";
 }
 
 TEST(EventTranslation, RepeatFlagAndUnknownKeys) {
@@ -151,13 +199,13 @@ TEST(EventTranslation, WheelUpDownAndSideways) {
 }
 
 TEST(EventTranslation, DoubleClickGivesDownUpUp) {
-    DoubleClickWatch clicks;
+    EventMemory memory;
     std::vector<InputEvent> queued;
     for (const SDL_Event& event :
          {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 1000), Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4, 1050),
           Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 1100), Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4, 1150),
           Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 1200)})
-        for (const InputEvent& input : Inputs(TranslateSdlEvent(event, clicks))) queued.push_back(input);
+        for (const InputEvent& input : Inputs(TranslateSdlEvent(event, memory))) queued.push_back(input);
     ASSERT_EQ(queued.size(), 4u);
     EXPECT_TRUE(Same(queued[0], {kInputButtonDown, 1, 3, 4, false}));
     EXPECT_TRUE(Same(queued[1], {kInputButtonUp, 1, 3, 4, false}));
@@ -184,13 +232,13 @@ TEST(EventTranslation, DoubleClickNeedsTheSameSpotButtonAndTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DoubleClickWatch clicks;
+        EventMemory memory;
         // Near the top of the millisecond clock, so a wrap between the presses is covered.
         const Uint32 first = 0xFFFFFFF0u;
-        EXPECT_EQ(TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 60, first), clicks).input_count, 1);
-        TranslateSdlEvent(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 60, first + 40), clicks);
+        EXPECT_EQ(TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 60, first), memory).input_count, 1);
+        TranslateSdlEvent(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 60, first + 40), memory);
         const TranslatedEvent second =
-            TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, c.secondButton, 100 + c.dx, 60 + c.dy, first + c.delayMs), clicks);
+            TranslateSdlEvent(Button(SDL_MOUSEBUTTONDOWN, c.secondButton, 100 + c.dx, 60 + c.dy, first + c.delayMs), memory);
         EXPECT_EQ(second.input_count, c.doubleClick ? 0 : 1);
     }
 }
@@ -225,6 +273,9 @@ TEST(EventTranslation, MotionFocusMinimiseAndClose) {
     EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_RESTORED)).minimised, false);
     EXPECT_FALSE(Translate(Window(SDL_WINDOWEVENT_MOVED)).minimised.has_value());
     EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_CLOSE)).close_origin, kCloseOriginWindow);
+    EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_ENTER)).pointer_inside, true);
+    EXPECT_EQ(Translate(Window(SDL_WINDOWEVENT_LEAVE)).pointer_inside, false);
+    EXPECT_FALSE(Translate(Window(SDL_WINDOWEVENT_FOCUS_LOST)).pointer_inside.has_value());
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(Translate(quit).close_origin, kCloseOriginSession);
@@ -292,6 +343,24 @@ TEST_F(EventPumpOnWindow, InputIsQueuedAndFocusFollowsTheWindow) {
     EXPECT_TRUE(Same(g_input.write_queue[0], {kInputKeyDown, 123, 0, 0, true}));
     EXPECT_FALSE(g_app.active);
     EXPECT_TRUE(g_app.minimised);
+}
+
+// Whatever the server says of the pointer's position, the window's own enter and leave
+// events decide; a new window starts with the pointer outside.
+TEST_F(EventPumpOnWindow, OverWindowFollowsEnterAndLeave) {
+    EXPECT_FALSE(IsMouseInWindow(false));
+    for (const bool inside : {true, false, true}) {
+        Push(Window(inside ? SDL_WINDOWEVENT_ENTER : SDL_WINDOWEVENT_LEAVE));
+        DrainPending();
+        EXPECT_EQ(IsMouseInWindow(false), inside);
+        SwapInputQueues();
+        EXPECT_EQ(ProcessInputEvents(), inside);
+        EXPECT_EQ(g_input.mouse.over_window, inside);
+    }
+    EXPECT_TRUE(IsMouseInWindow(true)) << "full screen";
+    CloseAppWindow();
+    ASSERT_NE(CreateAppWindow(MainWindowSettings()), nullptr);
+    EXPECT_FALSE(IsMouseInWindow(false)) << "a new window";
 }
 
 TEST_F(EventPumpOnWindow, CloseButtonQuitsUnlessTheScriptTakesIt) {

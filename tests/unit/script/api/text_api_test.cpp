@@ -31,11 +31,6 @@ protected:
             for (int x = left; x < right; ++x) ink += Pixel("canvas", x, y) != 0;
         return ink;
     }
-    static void FlipOverlay() {
-        KeyTables keys;
-        keys.pressed[0x71] = kKeyPressed;  // F2
-        ApplyDeveloperHotKeys(keys);
-    }
 };
 
 TEST_F(TextApiTest, SimpleTextDrawsTheCellPixelForPixel) {
@@ -79,7 +74,7 @@ TEST_F(TextApiTest, TheOverlayDrawsTheRateAndInDevModeTheCounts) {
     // The script leaves the canvas as the target, so the overlay lands on it.
     ASSERT_EQ(Run("function render() gfx_render_target(canvas) end"), "");
     const bool wasShown = GetDeveloperOverlay().shown;
-    if (!wasShown) FlipOverlay();
+    if (!wasShown) ToggleStatisticsOverlay();
     for (const bool devMode : {false, true}) {
         g_config.dev_mode = devMode;
         DrawInto("canvas", "gfx_render_box(0, 0, 64, 64, 1, 0, '000000', 0)");
@@ -88,7 +83,7 @@ TEST_F(TextApiTest, TheOverlayDrawsTheRateAndInDevModeTheCounts) {
         EXPECT_GT(Ink(5, 1, 64, 16), 10) << "frames per second, dev_mode " << devMode;
         EXPECT_EQ(Ink(5, 16, 64, 46) > 20, devMode) << "the counts";
     }
-    if (!wasShown) FlipOverlay();
+    if (!wasShown) ToggleStatisticsOverlay();
 }
 
 }  // namespace
