@@ -16,7 +16,7 @@ bool AsianBreakBefore(char32_t previous, char32_t unit) {
     if (previous == 0x300C || previous == 0xFF08 || previous == 0x4E00) return false;
     switch (unit) {
         case 0xFF0C: case 0xFF1F: case 0xFF01: case 0x002E: case 0x2025: case 0x2026:
-        case 0x3001: case 0x3002: case 0x300D: case 0xFF1A: case 0xFF09:
+        case 0x3001: case 0x3002: case 0x300D: case 0xFF1A: case 0xFF1B: case 0xFF09:
             return false;
         default:
             return true;

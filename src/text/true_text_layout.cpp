@@ -25,7 +25,7 @@ bool IsOpeningMark(char32_t c) { return c == 0x201C || c == 0x300C || c == 0x300
 bool IsClosingMark(char32_t c) {
     switch (c) {
         case 0x002E: case 0x003A: case 0x201D: case 0x2025: case 0x2026: case 0x3001: case 0x3002:
-        case 0x300D: case 0x300F: case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1F:
+        case 0x300D: case 0x300F: case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1B: case 0xFF1F:
             return true;
         default:
             return false;

@@ -162,6 +162,14 @@ TEST_F(OldFontLayoutTest, AsianWrappingBreaksBetweenCharactersButNotBeforeClosin
     ASSERT_EQ(layout_.lineCount, 2);
     EXPECT_EQ(LineLength(0), 2);
     EXPECT_EQ(LineLength(1), 2);
+    // The full-width semicolon holds to the character before it as well.
+    units_ = U"\u4E8C\u4E8C\u4E8C\uFF1B";
+    request.units = units_.c_str();
+    fnt.glyphs.push_back({"\xEF\xBC\x9B", 0, 0, 10, 9, 0, 20, 8, 30});  // U+FF1B
+    Load(fnt);
+    LayOutOldText(font_, 1.0f, request, layout_);
+    ASSERT_EQ(layout_.lineCount, 2);
+    EXPECT_EQ(LineLength(1), 2);
 }
 
 // A character beyond U+FFFF draws its own glyph, or nothing when the font lacks it; never

@@ -103,6 +103,7 @@ TEST_F(TrueTextLayoutTest, JapaneseBreaksBetweenIdeographsButNotAtTheirMarks) {
         {"日本「語」日本", {2, 5, 8}},      // nor after an opening bracket, nor before a closing one
         {"日本『語』日本", {2, 5, 8}},
         {"日本（語）日本", {2, 5, 8}},      // full-width parentheses
+        {"日本語；日本語", {2, 5, 8}},      // nor before the full-width semicolon
         {"日本𠮷𠮷日本", {3, 6}},          // ideographs beyond U+FFFF break like the others
     };
     for (const auto& c : cases) {
