@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/config.h"
 #include "core/crash.h"
@@ -205,6 +206,40 @@ TEST_F(StartUpMountTest, DataSourcesAreSearchedInTheirOrder) {
     const FileData boot = LoadFile("init.lua", &size, true);
     EXPECT_EQ(std::string(boot.get(), static_cast<std::size_t>(size)), "print('boot')");
     EXPECT_EQ(GetWritablePath("x"), (dir / "xdg/Vaspen Games/Velk Engine/x").string());
+}
+
+// The English folder stands in only for a language with neither a folder nor a pack of
+// its own: a Japanese pack beside "lang/en" is not hidden by it. Custom sources never
+// mount the pack, so there the folder still stands in.
+TEST_F(StartUpMountTest, TheEnglishFolderStandsInOnlyForALanguageWithoutFolderOrPack) {
+    g_config.language = "ja";
+    const struct {
+        bool folder, pack, custom;
+        const char* strings;  // where "strings.txt" comes from
+    } cases[] = {
+        {false, true, false, "ja pack"},
+        {true, true, false, "ja folder"},
+        {false, false, false, "en folder"},
+        {false, true, true, "en folder"},
+    };
+    for (const auto& c : cases) {
+        ShutdownStorage();
+        fs::remove_all(game() / "lang");
+        fs::remove(game() / "lang_ja.pck");
+        WriteGameFile("lang/en/strings.txt", "en folder");
+        WriteGameFile("lang/en/only_en.txt", "en folder");
+        WriteGameFile("mine/a.txt", "mine");
+        if (c.folder) WriteGameFile("lang/ja/strings.txt", "ja folder");
+        if (c.pack) dir.Write("game/lang_ja.pck", BuildPack({{"strings.txt", "ja pack"}}));
+        dir.Write("game/lang_en.pck", BuildPack({{"strings.txt", "en pack"}, {"en_pack.txt", "en pack"}}));
+        g_config.custom_data_sources = c.custom ? std::vector<std::string>{"mine"} : std::vector<std::string>{};
+        InitStorage();
+        MountAll();
+        const std::string where = std::string(c.strings) + (c.folder ? " with the folder" : "");
+        EXPECT_EQ(Load("strings.txt"), c.strings) << where;
+        EXPECT_EQ(Load("only_en.txt"), std::string(c.strings) == "en folder" ? "en folder" : "<null>") << where;
+        EXPECT_EQ(Load("en_pack.txt"), !c.custom && !c.pack ? "en pack" : "<null>") << where;
+    }
 }
 
 TEST_F(StartUpMountTest, CustomSourcesReplaceEveryOtherSource) {
