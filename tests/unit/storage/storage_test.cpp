@@ -155,6 +155,40 @@ TEST_F(StorageTest, TheLogGoesToTheWritableContainerAndItsFailuresAreIgnored) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("still running"), std::string::npos);
 }
 
+// '*' and '?' in a name stand only for themselves in every kind of container, so that
+// FileExists and LoadFile agree (a directory once found "?.txt" as a wildcard and then
+// failed to open it); SearchFiles keeps its patterns.
+TEST_F(StorageTest, NamesWithWildcardsAreNamesInEveryContainer) {
+    const ZipFixtureEntries files = {{"a.txt", "a"}, {"what?.sav", "question"}, {"x*.txt", "star"}};
+    enum Kind { kDirectory, kZip, kPack };
+    for (const Kind kind : {kDirectory, kZip, kPack}) {
+        ShutdownStorage();
+        InitStorage();
+        const std::string folder = "c" + std::to_string(kind);
+        if (kind == kDirectory) {
+            for (const auto& [name, bytes] : files) WriteGameFile(folder + "/" + name, bytes);
+            ASSERT_TRUE(AddDirectoryStorage(folder, false, false));
+        } else if (kind == kZip) {
+            WriteZip((game() / "c.zip").string(), files, false);
+            ASSERT_TRUE(AddZipStorage("c.zip", ""));
+        } else {
+            std::vector<PackFixtureEntry> entries;
+            for (const auto& [name, bytes] : files) entries.push_back({name, bytes});
+            dir.Write("game/c.pck", BuildPack(entries));
+            ASSERT_TRUE(AddPackStorage("c.pck", "", false));
+        }
+        for (const char* name : {"?.txt", "*.txt", "what*.sav", "x?.txt", "*"}) {
+            EXPECT_FALSE(FileExists(name)) << kind << " " << name;
+            EXPECT_EQ(Load(name), "<null>") << kind << " " << name;
+        }
+        EXPECT_TRUE(FileExists("what?.sav")) << kind;
+        EXPECT_EQ(Load("what?.sav"), "question") << kind;
+        EXPECT_EQ(Load("x*.txt"), "star") << kind;
+        FileInfoMap found;
+        EXPECT_EQ(SearchFiles("*.txt", found, true, false), 2) << kind;
+    }
+}
+
 TEST_F(StorageTest, LookupsFromAnotherThreadSurviveMounts) {
     WriteGameFile("data/base.txt", "base");
     for (int i = 0; i < 40; ++i) WriteGameFile("mods/" + std::to_string(i) + "/m.txt", std::to_string(i));
