@@ -53,9 +53,9 @@ TEST(StorageGame, ALanguagePackIsNotHiddenByTheEnglishFolder) {
     const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     fs::copy(kE2eDir / "common", copy.path(), options);
     fs::copy(kE2eDir / "language_pack", copy.path(), options);
-    copy.Write("lang_ja.pck", BuildPack({{"strings.txt", "greeting = \xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\n"}}));
-    const GameExpectation expectation =
-        ParseExpectation("log language ja: \xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\nno-log ERROR");
+    const std::string hello = "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF";  // konnichiwa
+    copy.Write("lang_ja.pck", BuildPack({{"strings.txt", "greeting = " + hello + "\n"}}));
+    const GameExpectation expectation = ParseExpectation("log language ja: " + hello + "\nno-log ERROR");
     const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
     ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);

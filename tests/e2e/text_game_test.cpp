@@ -218,7 +218,9 @@ public:
         face_.reset();
         if (library_) FT_Done_FreeType(library_);
     }
-    int Ink() const { return static_cast<int>(std::count_if(coverage.begin(), coverage.end(), [](int c) { return c > 0; })); }
+    int Ink() const {
+        return static_cast<int>(std::count_if(coverage.begin(), coverage.end(), [](int c) { return c > 0; }));
+    }
 
     unsigned index = 0;
     int left = 0, top = 0, width = 0, rows = 0;
@@ -243,8 +245,10 @@ protected:
         const int left = x + glyph.left, top = y + glyph.top;
         int wrong = 0;
         for (int j = 0; j < glyph.rows; ++j)
-            for (int i = 0; i < glyph.width; ++i)
-                wrong += std::abs(At(left + i, top + j).r - glyph.coverage[static_cast<std::size_t>(j * glyph.width + i)]) > 2;
+            for (int i = 0; i < glyph.width; ++i) {
+                const int expected = glyph.coverage[static_cast<std::size_t>(j * glyph.width + i)];
+                wrong += std::abs(At(left + i, top + j).r - expected) > 2;
+            }
         EXPECT_GT(glyph.Ink(), 200) << what;
         EXPECT_EQ(wrong, 0) << what << ": pixels unlike FreeType's own bitmap";
         const auto inked = [](Rgb c) { return c.r > 0; };

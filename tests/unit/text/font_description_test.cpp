@@ -18,8 +18,8 @@ TEST(FontDescription, CharacterValues) {
         const char* value;
         char32_t unit;
     } cases[] = {{"&quot;", 34}, {"&amp;", 38}, {"&apos;", 39}, {"&nbsp;", 32}, {"&lt;", 60}, {"&gt;", 62},
-                 {"A", u'A'},    {"Abc", u'A'}, {"\xC3\xA9", 0xE9}, {"\xE4\xB8\x80x", 0x4E00}, {"", 0}, {"&bogus;", u'&'},
-                 {"\xF0\xA0\xAE\xB7", 0x20BB7}};  // beyond U+FFFF: itself, not U+0BB7
+                 {"A", u'A'},    {"Abc", u'A'}, {"\xC3\xA9", 0xE9}, {"\xE4\xB8\x80x", 0x4E00}, {"", 0},
+                 {"&bogus;", u'&'}, {"\xF0\xA0\xAE\xB7", 0x20BB7}};  // beyond U+FFFF: itself, not U+0BB7
     for (const auto& c : cases) EXPECT_EQ(DecodeFontCharacter(c.value), c.unit) << c.value;
 }
 
