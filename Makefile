@@ -17,7 +17,7 @@ PACKAGES = cmake ninja-build g++ pkg-config \
   liblua5.1-0-dev libfreetype-dev libagg-dev libstb-dev zlib1g-dev libminizip-dev \
   libcurl4-openssl-dev libssl-dev ca-certificates libogg-dev libtheora-dev libvorbis-dev \
   libopenal-dev libsdl2-dev libgl-dev libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth fonts-dejavu-core zip unzip clang-14 libclang-rt-14-dev \
+  xvfb xauth fonts-dejavu-core fonts-noto-cjk zip unzip clang-14 libclang-rt-14-dev \
   xdotool x11-utils x11-apps xfonts-base
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)

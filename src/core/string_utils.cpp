@@ -23,7 +23,8 @@ float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 namespace {
 
-// Walks at most unitLimit units, handing each to `take`; returns the first byte not read.
+// Walks at most unitLimit units, handing each to `take` whole (a character beyond U+FFFF
+// too: cut to 16 bits it would be another character); returns the first byte not read.
 template <class Take>
 const unsigned char* WalkUtf8(const unsigned char* p, std::size_t unitLimit, Take take) {
     std::size_t written = 0;
@@ -44,17 +45,35 @@ const unsigned char* WalkUtf8(const unsigned char* p, std::size_t unitLimit, Tak
         // A lone continuation byte (one leading one) keeps its low 6 bits.
         uint32_t value = *p & (0x7F >> ones);
         for (int i = 1; i < ones; ++i) value = (value << 6) | (p[i] & 0x3F);
-        take(written++, static_cast<char16_t>(value));
+        take(written++, static_cast<char32_t>(value));
         p += ones;
     }
     return p;
 }
 
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The UTF-8 form of one unit into buffer; its length.
+std::size_t EncodeUnit(char32_t u, char* buffer) {
+    if (u > kLastCodePoint) u = kReplacement;
+    if (u < 0x80) {
+        buffer[0] = static_cast<char>(u);
+        return 1;
+    }
+    // Continuation bytes from the last backwards, then the lead byte with its length marker.
+    static constexpr unsigned char kLeadMarker[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    const std::size_t length = u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+    for (std::size_t i = length - 1; i > 0; --i, u >>= 6) buffer[i] = static_cast<char>(0x80 | (u & 0x3F));
+    buffer[0] = static_cast<char>(kLeadMarker[length] | u);
+    return length;
+}
+
 }  // namespace
 
-std::size_t DecodeUtf8(const char* bytes, char16_t* out, std::size_t unitLimit) {
+std::size_t DecodeUtf8(const char* bytes, char32_t* out, std::size_t unitLimit) {
     std::size_t written = 0;
-    WalkUtf8(reinterpret_cast<const unsigned char*>(bytes), unitLimit, [&](std::size_t i, char16_t unit) {
+    WalkUtf8(reinterpret_cast<const unsigned char*>(bytes), unitLimit, [&](std::size_t i, char32_t unit) {
         out[i] = unit;
         written = i + 1;
     });
@@ -64,28 +83,14 @@ std::size_t DecodeUtf8(const char* bytes, char16_t* out, std::size_t unitLimit) 
 
 std::size_t Utf8PrefixLength(const char* bytes, std::size_t unitLimit) {
     const auto* start = reinterpret_cast<const unsigned char*>(bytes);
-    return static_cast<std::size_t>(WalkUtf8(start, unitLimit, [](std::size_t, char16_t) {}) - start);
+    return static_cast<std::size_t>(WalkUtf8(start, unitLimit, [](std::size_t, char32_t) {}) - start);
 }
 
-std::size_t EncodeUtf8(const char16_t* units, char* out, std::size_t byteLimit) {
+std::size_t EncodeUtf8(const char32_t* units, char* out, std::size_t byteLimit) {
     std::size_t written = 0;
     for (; *units; ++units) {
-        const uint32_t u = *units;
-        char buffer[3];
-        std::size_t length;
-        if (u < 0x80) {
-            buffer[0] = static_cast<char>(u);
-            length = 1;
-        } else if (u < 0x800) {
-            buffer[0] = static_cast<char>(0xC0 | (u >> 6));
-            buffer[1] = static_cast<char>(0x80 | (u & 0x3F));
-            length = 2;
-        } else {
-            buffer[0] = static_cast<char>(0xE0 | (u >> 12));
-            buffer[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            buffer[2] = static_cast<char>(0x80 | (u & 0x3F));
-            length = 3;
-        }
+        char buffer[4];
+        const std::size_t length = EncodeUnit(*units, buffer);
         if (written + length >= byteLimit) break;
         std::memcpy(out + written, buffer, length);
         written += length;
@@ -95,7 +100,7 @@ std::size_t EncodeUtf8(const char16_t* units, char* out, std::size_t byteLimit) 
 }
 
 WideString Utf8ToWide(const std::string& text) {
-    char16_t buffer[kWideLimit + 1];
+    char32_t buffer[kWideLimit + 1];
     const std::size_t count = DecodeUtf8(text.c_str(), buffer, kWideLimit);
     return WideString(buffer, count);
 }

@@ -1,20 +1,21 @@
 #pragma once
 // Small string helpers shared by every subsystem. Strings hold UTF-8; wide strings
-// hold UTF-16 units.
+// hold code points, one unit for each character (one beyond U+FFFF too).
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
 
-using WideString = std::u16string;
+using WideString = std::u32string;
 
 inline constexpr const char* kBlanks = " \t\n\r";
 
-std::size_t DecodeUtf8(const char* bytes, char16_t* out, std::size_t unitLimit);
+std::size_t DecodeUtf8(const char* bytes, char32_t* out, std::size_t unitLimit);
 // The bytes DecodeUtf8 reads for at most unitLimit units: what of a text it can see.
 std::size_t Utf8PrefixLength(const char* bytes, std::size_t unitLimit);
-std::size_t EncodeUtf8(const char16_t* units, char* out, std::size_t byteLimit);
+// A unit beyond U+10FFFF (no character) is written as U+FFFD.
+std::size_t EncodeUtf8(const char32_t* units, char* out, std::size_t byteLimit);
 WideString Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const WideString& text);
 

@@ -13,6 +13,13 @@ bool InStartDirectory(const std::string& name) {
     return start && start->Exists(name);
 }
 
+std::string LanguagePack(const std::string& language) { return "lang_" + language + ".pck"; }
+
+// The language's own pack is mounted with the data sources (never beside custom ones).
+bool HasLanguagePack() {
+    return g_config.custom_data_sources.empty() && InStartDirectory(LanguagePack(g_config.language));
+}
+
 }  // namespace
 
 bool MountWritableStorage() {
@@ -22,7 +29,9 @@ bool MountWritableStorage() {
 
 void MountLanguageStorage() {
     if (AddDirectoryStorage(g_config.language_directory + "/" + g_config.language, false, false)) return;
-    if (g_config.language != "en") AddDirectoryStorage(g_config.language_directory + "/en", false, false);
+    // The English folder would hide a pack of the language's own strings.
+    if (g_config.language != "en" && !HasLanguagePack())
+        AddDirectoryStorage(g_config.language_directory + "/en", false, false);
 }
 
 void MountDataStorage() {
@@ -31,8 +40,7 @@ void MountDataStorage() {
         return;
     }
     AddDirectoryStorage("data", false, false);
-    const std::string languagePack = "lang_" + g_config.language + ".pck";
-    AddPackStorage(InStartDirectory(languagePack) ? languagePack : "lang_en.pck", "", false);
+    AddPackStorage(HasLanguagePack() ? LanguagePack(g_config.language) : LanguagePack("en"), "", false);
     AddPackStorage("data.pck", "", false);
     for (const char* archive : {"data_3.pak", "data_2.pak", "data_1.pak"})
         if (InStartDirectory(archive)) AddZipStorage(archive, "");

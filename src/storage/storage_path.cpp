@@ -64,8 +64,6 @@ std::string NormalizePath(const std::string& path) {
 
 std::string NormalizePathLower(const std::string& path) { return ToLower(NormalizePath(path)); }
 
-bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
 bool WildcardMatch(const char* pattern, const char* text) {
     const char* p = pattern;
     const char* t = text;

@@ -19,4 +19,3 @@ bool WildcardMatch(const char* pattern, const char* text);
 inline bool WildcardMatch(const std::string& pattern, const std::string& text) {
     return WildcardMatch(pattern.c_str(), text.c_str());
 }
-bool HasWildcards(const std::string& text);

@@ -57,14 +57,9 @@ bool ZipContainer::ReadDirectory() {
     return true;
 }
 
-const ZipContainer::Entry* ZipContainer::Find(const std::string& pattern) const {
-    if (!HasWildcards(pattern)) {
-        const auto found = index_.find(std::string_view(pattern));
-        return found == index_.end() ? nullptr : &entries_[found->second];
-    }
-    for (const Entry& entry : entries_)
-        if (!IsDirectoryEntry(entry.name) && WildcardMatch(pattern, entry.name)) return &entry;
-    return nullptr;
+const ZipContainer::Entry* ZipContainer::Find(const std::string& name) const {
+    const auto found = index_.find(std::string_view(name));
+    return found == index_.end() ? nullptr : &entries_[found->second];
 }
 
 bool ZipContainer::Stat(const std::string& name, FileInfo& info) const {

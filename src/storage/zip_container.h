@@ -13,7 +13,7 @@ class ZipContainer : public StorageContainer {
 public:
     bool Init(const std::string& path, const std::string& password, const std::string& prefix);
 
-    // Files only. A name with wildcards matches the first file in archive order.
+    // Files only, by their exact names ('*' and '?' stand only for themselves).
     bool Stat(const std::string& name, FileInfo& info) const override;
     int List(const std::string& pattern, FileInfoMap& map, bool files, bool directories) const override;
     // Zip entries are never unscrambled.
@@ -32,7 +32,7 @@ private:
     };
 
     bool ReadDirectory();
-    const Entry* Find(const std::string& pattern) const;
+    const Entry* Find(const std::string& name) const;
 
     std::string path_;
     std::string password_;

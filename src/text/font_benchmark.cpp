@@ -22,16 +22,16 @@ namespace {
 constexpr int kEntries = 1000;
 
 // 20 spaces, the Latin letters and digits, ASCII punctuation and accented Latin letters.
-const std::u16string& Alphabet() {
-    static const std::u16string alphabet = [] {
-        std::u16string a(20, u' ');
-        for (char16_t c = u'A'; c <= u'Z'; ++c) a += c;
-        for (char16_t c = u'a'; c <= u'z'; ++c) a += c;
-        for (char16_t c = u'0'; c <= u'9'; ++c) a += c;
-        for (const char* p = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"; *p; ++p) a += static_cast<char16_t>(*p);
-        for (char16_t c = 0xC0; c <= 0xFF; ++c)
+const std::u32string& Alphabet() {
+    static const std::u32string alphabet = [] {
+        std::u32string a(20, U' ');
+        for (char32_t c = U'A'; c <= U'Z'; ++c) a += c;
+        for (char32_t c = U'a'; c <= U'z'; ++c) a += c;
+        for (char32_t c = U'0'; c <= U'9'; ++c) a += c;
+        for (const char* p = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"; *p; ++p) a += static_cast<char32_t>(*p);
+        for (char32_t c = 0xC0; c <= 0xFF; ++c)
             if (c != 0xD7 && c != 0xF7) a += c;
-        for (char16_t c = 0x100; a.size() < 230; ++c) a += c;
+        for (char32_t c = 0x100; a.size() < 230; ++c) a += c;
         return a;
     }();
     return alphabet;
@@ -70,7 +70,7 @@ float FontBenchmark(const std::string& fontName, float size, int& characters) {
     FrameTimer& timer = GetFrameTimer();
     const double start = timer.Now();
     RandomSequence random(0);
-    const std::u16string& alphabet = Alphabet();
+    const std::u32string& alphabet = Alphabet();
     WideString text;
     for (int entry = 0; entry < kEntries; ++entry) {
         const int length = 10 + random.Next() % 200;

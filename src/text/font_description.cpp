@@ -84,9 +84,9 @@ OldGlyph ReadGlyphLine(const LineValues& line) {
 }
 
 // Character map entries of unknown glyphs (or negative indices) are dropped.
-void ReadCharLine(const LineValues& line, std::map<char16_t, int>& characters) {
+void ReadCharLine(const LineValues& line, std::map<char32_t, int>& characters) {
     if (line.count < 1) return;
-    const char16_t unit = DecodeFontCharacter(line.values[0]);
+    const char32_t unit = DecodeFontCharacter(line.values[0]);
     if (unit != 0) characters[unit] = line.count > 1 ? TextToInt(line.values[1].c_str()) : -1;
 }
 
@@ -131,15 +131,15 @@ void ReadOverrides(std::string_view bytes, const std::string& path, OldFontSetti
 
 }  // namespace
 
-char16_t DecodeFontCharacter(std::string_view value) {
+char32_t DecodeFontCharacter(std::string_view value) {
     static constexpr struct {
         const char* name;
-        char16_t unit;
+        char32_t unit;
     } kEntities[] = {{"&quot;", 34}, {"&amp;", 38}, {"&apos;", 39}, {"&nbsp;", 32}, {"&lt;", 60}, {"&gt;", 62}};
     for (const auto& entity : kEntities)
         if (value == entity.name) return entity.unit;
     const std::string text(value);
-    char16_t unit[2] = {0, 0};
+    char32_t unit[2] = {0, 0};
     return DecodeUtf8(text.c_str(), unit, 1) == 1 ? unit[0] : 0;
 }
 

@@ -35,7 +35,7 @@ struct FontDescription {
 
     OldFontSettings settings;
     std::vector<OldGlyph> glyphs;
-    std::map<char16_t, int> characters;  // unit -> index into glyphs
+    std::map<char32_t, int> characters;  // character -> index into glyphs
     int pageCount = 0;
 };
 
@@ -43,4 +43,4 @@ struct FontDescription {
 // or maps one to a glyph on a page outside 0..9.
 bool ParseFontDescription(std::string_view bytes, const std::string& path, FontDescription& out, std::string& reason);
 // 0 for an empty value.
-char16_t DecodeFontCharacter(std::string_view value);
+char32_t DecodeFontCharacter(std::string_view value);

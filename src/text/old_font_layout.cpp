@@ -10,13 +10,13 @@ namespace {
 
 constexpr float kUnlimited = 100000.0f;
 
-bool NoBreakBeforeAfterSpace(char16_t next) { return next == u'!' || next == u'?' || next == u':' || next == u';'; }
+bool NoBreakBeforeAfterSpace(char32_t next) { return next == U'!' || next == U'?' || next == U':' || next == U';'; }
 
-bool AsianBreakBefore(char16_t previous, char16_t unit) {
+bool AsianBreakBefore(char32_t previous, char32_t unit) {
     if (previous == 0x300C || previous == 0xFF08 || previous == 0x4E00) return false;
     switch (unit) {
         case 0xFF0C: case 0xFF1F: case 0xFF01: case 0x002E: case 0x2025: case 0x2026:
-        case 0x3001: case 0x3002: case 0x300D: case 0xFF1A: case 0xFF09:
+        case 0x3001: case 0x3002: case 0x300D: case 0xFF1A: case 0xFF1B: case 0xFF09:
             return false;
         default:
             return true;
@@ -61,7 +61,7 @@ public:
 private:
     // The next unit to lay out, or -1 when the layout ends here.
     int Step(int i) {
-        const char16_t unit = request_.units[i];
+        const char32_t unit = request_.units[i];
         if (unit == 10) {
             if (!NewLine(i + 1, y_ + lineStep_ + s_.paragraphSpacing)) return -1;
             ++lineFeeds_;

@@ -1,5 +1,5 @@
 #pragma once
-// Line breaking and alignment of a bitmap-font text: UTF-16 units become glyphs placed in
+// Line breaking and alignment of a bitmap-font text: characters become glyphs placed in
 // font pixels, measured, and aligned by the TextAlign flags around the drawing point.
 // - LayOutOldText: units -> placed glyphs and measured size
 #include <array>
@@ -27,7 +27,7 @@ struct OldTextLayout {
 };
 
 struct OldTextRequest {
-    const char16_t* units = nullptr;
+    const char32_t* units = nullptr;
     int unitCount = 0;
     uint32_t color = 0;
     float boxWidth = 0, boxHeight = 0;  // drawing pixels; 0 or less: unlimited

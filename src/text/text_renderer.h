@@ -63,7 +63,7 @@ private:
     std::vector<OldFontPtr> fonts_;
     OldFont* current_ = nullptr;
     float scale_ = 1;
-    std::array<char16_t, OldTextLayout::kMaxUnits + 1> units_{};
+    std::array<char32_t, OldTextLayout::kMaxUnits + 1> units_{};
     OldTextLayout layout_;
     std::vector<uint16_t> quadIndices_;
     std::set<std::string, std::less<>> missed_;  // names warned about, until a font of the name loads

@@ -56,13 +56,13 @@ GlyphWork& Work() {
     return work;
 }
 
-void GlyphKey(const TrueText_Style& style, int layer, char16_t code, std::string& key) {
+void GlyphKey(const TrueText_Style& style, int layer, char32_t code, std::string& key) {
     auto append = [&](auto value) { TrueText_AppendKeyNumber(key, value, '-'); };
     key.clear();
     append(style.fontName.size());
     key += style.fontName;
     append(style.font->size);
-    append(static_cast<int>(code));
+    append(static_cast<uint32_t>(code));
     append(layer);
 }
 
@@ -115,7 +115,7 @@ void ColorAndBlur(const TrueText_Layer& layer, int border, Surface& rendered, Su
 }
 
 // The glyph drawn afresh (or read back from the glyph cache), its pixels in work.finished.
-TrueText_CachedGlyph MakeGlyph(const TrueText_Style& style, int layerIndex, char16_t code, int border) {
+TrueText_CachedGlyph MakeGlyph(const TrueText_Style& style, int layerIndex, char32_t code, int border) {
     GlyphWork& work = Work();
     Atlas* atlas = TrueText_GlyphAtlas();
     Surface* cache = TrueText_GlyphCacheSurface();
@@ -137,7 +137,7 @@ TrueText_CachedGlyph MakeGlyph(const TrueText_Style& style, int layerIndex, char
     return out;
 }
 
-LookKey LookOf(const TrueText_Style& style, int layerIndex, char16_t code, int border) {
+LookKey LookOf(const TrueText_Style& style, int layerIndex, char32_t code, int border) {
     const TrueText_Layer& layer = style.font->layers[static_cast<std::size_t>(layerIndex)];
     return LookKey{style.font->GlyphSource(), style.font->size, code, layer.outline, layer.colorMode,
                    layer.color, layer.endColor, border};
@@ -149,7 +149,7 @@ TrueText_CachedGlyph ViewOf(const FinishedGlyph& glyph) {
 
 }  // namespace
 
-TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerIndex, char16_t code, int border) {
+TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerIndex, char32_t code, int border) {
     if (!TrueText_GlyphCaching()) return MakeGlyph(style, layerIndex, code, border);
     GlyphWork& work = Work();
     const LookKey key = LookOf(style, layerIndex, code, border);

@@ -17,5 +17,5 @@ struct TrueText_CachedGlyph {
     const Surface* pixels = nullptr;  // null for an empty glyph
 };
 
-TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerIndex, char16_t code, int border);
+TrueText_CachedGlyph TrueText_GetGlyph(const TrueText_Style& style, int layerIndex, char32_t code, int border);
 void TrueText_ForgetGlyphs();

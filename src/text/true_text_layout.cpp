@@ -17,14 +17,15 @@ bool g_debugOverlay = false;
 
 enum UnitClass { kClassOther = 0, kClassSpace = 1, kClassReturn = 2, kClassLineFeed = 3, kClassIdeograph = 4 };
 
-bool IsLineBreak(char16_t c) { return c == 10 || c == 13; }
-bool IsIdeograph(char16_t c) { return c >= 0x3000 && c <= 0x9FFF; }
-bool IsProtectingMark(char16_t c) { return c == u'?' || c == u'!' || c == u'-' || c == u':' || c == u';'; }
-bool IsOpeningMark(char16_t c) { return c == 0x201C || c == 0x300C || c == 0x300E || c == 0xFF08; }
-bool IsClosingMark(char16_t c) {
+bool IsLineBreak(char32_t c) { return c == 10 || c == 13; }
+// Ideographs and kana, and the ideographs of the supplementary planes (many Japanese names).
+bool IsIdeograph(char32_t c) { return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0x20000 && c <= 0x3FFFF); }
+bool IsProtectingMark(char32_t c) { return c == U'?' || c == U'!' || c == U'-' || c == U':' || c == U';'; }
+bool IsOpeningMark(char32_t c) { return c == 0x201C || c == 0x300C || c == 0x300E || c == 0xFF08; }
+bool IsClosingMark(char32_t c) {
     switch (c) {
         case 0x002E: case 0x003A: case 0x201D: case 0x2025: case 0x2026: case 0x3001: case 0x3002:
-        case 0x300D: case 0x300F: case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1F:
+        case 0x300D: case 0x300F: case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1B: case 0xFF1F:
             return true;
         default:
             return false;
@@ -42,11 +43,11 @@ UnitClass ClassOf(const TrueText_TextUnit& u) {
 }
 
 void DecodeUnits(TrueText_Style& style) {
-    static std::vector<char16_t> decoded(TrueText_Style::kMaxUnits + 1);
+    static std::vector<char32_t> decoded(TrueText_Style::kMaxUnits + 1);
     const std::size_t count = DecodeUtf8(style.text, decoded.data(), TrueText_Style::kMaxUnits);
     style.units.resize(count + 1);
     for (std::size_t i = 0; i < count; ++i) style.units[i] = TrueText_TextUnit{decoded[i]};
-    style.units[count] = TrueText_TextUnit{u' '};
+    style.units[count] = TrueText_TextUnit{U' '};
 }
 
 // Advances, break marks and the no-break rules; true when the text holds a line break.
@@ -55,7 +56,7 @@ bool MarkUnits(TrueText_Style& style) {
     const TrueText_Resolved& r = style.font->resolved;
     const std::size_t count = units.size();
     for (std::size_t i = 0; i + 1 < count; ++i)
-        units[i].protectedSpace = units[i].code == u' ' && IsProtectingMark(units[i + 1].code);
+        units[i].protectedSpace = units[i].code == U' ' && IsProtectingMark(units[i + 1].code);
     bool multiLine = false;
     for (std::size_t i = 0; i < count; ++i) {
         TrueText_TextUnit& u = units[i];
@@ -65,7 +66,7 @@ bool MarkUnits(TrueText_Style& style) {
         const bool pairs = i > 0 && !IsLineBreak(u.code) && !IsLineBreak(units[i - 1].code);
         u.kerning = pairs ? style.font->Kerning(units[i - 1].code, u.code) : 0.0f;
         u.advance += u.kerning;
-        if (u.code == u' ') u.advance += r.wordSpacing;
+        if (u.code == U' ') u.advance += r.wordSpacing;
         else if (u.code != 10 && u.code != 13) u.advance += r.letterSpacing;
         const UnitClass c = ClassOf(u);
         if (c == kClassReturn || c == kClassLineFeed) {
@@ -80,7 +81,7 @@ bool MarkUnits(TrueText_Style& style) {
         if (units[i].mark == 0 && i > 0 && IsIdeograph(units[i - 1].code)) units[i].mark = 1;
     }
     for (std::size_t i = 1; i < count; ++i) {
-        const char16_t a = units[i - 1].code, b = units[i].code;
+        const char32_t a = units[i - 1].code, b = units[i].code;
         if (units[i].mark == 1 && ((a == 0x4E00 && b == 0x4E00) || IsOpeningMark(a))) units[i].mark = 0;
     }
     for (TrueText_TextUnit& u : units)
@@ -109,13 +110,13 @@ int WalkRuns(TrueText_Style& style, float limit, float heightLimit, float descen
         float run = units[i].advance;
         while (end < count && units[end].mark == 0 && !(limit != 0 && run + units[end].advance > limit))
             run += units[end++].advance;
-        const char16_t first = units[i].code;
+        const char32_t first = units[i].code;
         const bool lineBreak = (first == 13 || first == 10) && !units[i].protectedSpace;
         TrueText_Line* line = &lines.back();
         const bool overflows = limit != 0 && run + line->width > limit && line->width > 0;
         if (overflows || lineBreak) {
             if (lineBreak) line->end = end;
-            if (first == u' ' || first == 13 || first == 10) {
+            if (first == U' ' || first == 13 || first == 10) {
                 units[i].hidden = true;
                 run -= units[i].advance;
             }
@@ -144,7 +145,7 @@ void FinishLines(TrueText_Style& style) {
     for (TrueText_Line& line : lines) {
         if (line.end == 0) continue;
         TrueText_TextUnit& last = units[static_cast<std::size_t>(line.end - 1)];
-        if (last.code == u' ' && !last.protectedSpace && !last.hidden) {
+        if (last.code == U' ' && !last.protectedSpace && !last.hidden) {
             last.hidden = true;
             line.width -= last.advance;
         }

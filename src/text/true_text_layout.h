@@ -27,7 +27,7 @@ struct TrueText_Block {
 };
 
 struct TrueText_TextUnit {
-    char16_t code = 0;
+    char32_t code = 0;  // a whole character, beyond U+FFFF too
     float advance = 0;  // the kerning included
     float kerning = 0;  // of the pair with the unit before; not drawn at a line's start
     int8_t mark = 0;              // 1: a line may start here

@@ -82,7 +82,7 @@ void ComposeLayer(const TrueText_Style& style, int layerIndex, Surface& block) {
                 BlendSurfaceAt(*glyph.pixels, block, gx, gy, layer.alpha);
             }
             pen += glyph.metrics.advance;
-            if (unit.code == u' ') pen += r.wordSpacing;
+            if (unit.code == U' ') pen += r.wordSpacing;
             else if (unit.code != 10 && unit.code != 13) pen += r.letterSpacing;
         }
         lineTop += Trunc(r.lineHeight + r.lineSpacing) + Trunc(line.paragraphExtra);

@@ -1,5 +1,5 @@
-// Saves through the real executable into a writable folder that earlier, killed runs left
-// temporary files in.
+// Storage through the real executable: saves into a writable folder that earlier, killed
+// runs left temporary files in, and a language shipped as a pack.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/dead_pid.h"
+#include "fixtures/pack_writer.h"
 #include "fixtures/temp_dir.h"
 #include "game_run.h"
 
@@ -43,6 +44,21 @@ TEST(StorageGame, AFirstSaveRemovesOnlyTheSlotsTemporariesOfEndedRuns) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
     EXPECT_EQ(Entries(copy / "user/saves"), (std::vector<std::string>{ofOtherFile, ofLiveWriter, "slot.sav"}));
     EXPECT_EQ(ReadWholeFile(copy / "user/saves/slot.sav"), "frame 30");
+}
+
+// language.txt "ja", "lang/en/" and "lang_ja.pck" but no "lang/ja/": the Japanese strings
+// come from the pack (the English folder once stood in for the missing folder, ahead of it).
+TEST(StorageGame, ALanguagePackIsNotHiddenByTheEnglishFolder) {
+    const TempDir copy;
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(kE2eDir / "common", copy.path(), options);
+    fs::copy(kE2eDir / "language_pack", copy.path(), options);
+    const std::string hello = "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF";  // konnichiwa
+    copy.Write("lang_ja.pck", BuildPack({{"strings.txt", "greeting = " + hello + "\n"}}));
+    const GameExpectation expectation = ParseExpectation("log language ja: " + hello + "\nno-log ERROR");
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
+    ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Text through the real executable, read back from screenshots: the TrueText game of
 // games/true_text (its own screenshot), TrueText of a real face on both back ends
-// (sharp_text), a missing bitmap font asked for every frame (missing_font), and the example
-// game's title and counter in a window smaller than its virtual screen, saved by F12
-// pressed through xdotool.
+// (sharp_text), characters beyond U+FFFF in a real CJK face (cjk_text), a missing bitmap
+// font asked for every frame (missing_font), and the example game's title and counter in a
+// window smaller than its virtual screen, saved by F12 pressed through xdotool.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "fixtures/temp_dir.h"
@@ -185,6 +188,96 @@ TEST_F(SharpTextBackEnds, DirectThreeDDrawsWhatOpenGLDraws) {
         EXPECT_GT(inked, 500) << w.name;
         EXPECT_EQ(differing, 0) << w.name << ": pixels more than 2 apart";
     }
+}
+
+// FreeType's own rendering of one glyph of a face, as the engine asks for it (72 dpi, the
+// size in pixels, a rendering load): the reference the engine's screen is held to.
+class FreeTypeGlyph {
+public:
+    FreeTypeGlyph(const fs::path& file, int size, char32_t character) {
+        if (FT_Init_FreeType(&library_) != 0) return;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library_, file.c_str(), 0, &face) != 0) return;
+        face_.reset(face);
+        FT_Set_Char_Size(face, 0, size * 64, 72, 72);
+        index = FT_Get_Char_Index(face, character);
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return;
+        const FT_GlyphSlot slot = face->glyph;
+        left = slot->bitmap_left;
+        // The engine puts a bitmap's top row the line height (whole pixels) below the
+        // line's top, less the bitmap's rise.
+        top = static_cast<int>(static_cast<float>(face->size->metrics.height) / 64.0f) - slot->bitmap_top;
+        advance = static_cast<float>(slot->advance.x) / 64.0f;
+        lineBottom = static_cast<float>(face->size->metrics.height - face->size->metrics.descender) / 64.0f;
+        width = static_cast<int>(slot->bitmap.width);
+        rows = static_cast<int>(slot->bitmap.rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x) coverage.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
+    }
+    ~FreeTypeGlyph() {
+        face_.reset();
+        if (library_) FT_Done_FreeType(library_);
+    }
+    int Ink() const {
+        return static_cast<int>(std::count_if(coverage.begin(), coverage.end(), [](int c) { return c > 0; }));
+    }
+
+    unsigned index = 0;
+    int left = 0, top = 0, width = 0, rows = 0;
+    float advance = 0, lineBottom = 0;
+    std::vector<int> coverage;
+
+private:
+    struct FaceDone {
+        void operator()(FT_Face face) const { FT_Done_Face(face); }
+    };
+    FT_Library library_ = nullptr;
+    std::unique_ptr<FT_FaceRec_, FaceDone> face_;
+};
+
+const fs::path kNotoSansCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+class CjkText : public TextShot {
+protected:
+    // Pixels where the screen differs from the glyph's coverage by more than 2, the glyph
+    // placed for a text drawn at (x, y); and the ink around it that is not the glyph's.
+    void Compare(const FreeTypeGlyph& glyph, int x, int y, const char* what) const {
+        const int left = x + glyph.left, top = y + glyph.top;
+        int wrong = 0;
+        for (int j = 0; j < glyph.rows; ++j)
+            for (int i = 0; i < glyph.width; ++i) {
+                const int expected = glyph.coverage[static_cast<std::size_t>(j * glyph.width + i)];
+                wrong += std::abs(At(left + i, top + j).r - expected) > 2;
+            }
+        EXPECT_GT(glyph.Ink(), 200) << what;
+        EXPECT_EQ(wrong, 0) << what << ": pixels unlike FreeType's own bitmap";
+        const auto inked = [](Rgb c) { return c.r > 0; };
+        EXPECT_EQ(Count(x - 10, y - 10, x + 140, y + 100, inked),
+                  Count(left, top, left + glyph.width, top + glyph.rows, inked))
+            << what << ": ink outside the glyph";
+    }
+};
+
+// U+20BB7 (a character of Japanese names) in Noto Sans CJK, which has it, drawn and measured
+// as FreeType draws and measures it; U+1D400, which the face lacks, as the face's missing
+// glyph. Cut to their low 16 bits they were the missing glyph and a Hangul syllable.
+TEST_F(CjkText, CharactersBeyondU16DrawAsFreeTypeDrawsThem) {
+    ASSERT_TRUE(fs::exists(kNotoSansCjk)) << "the Debian package fonts-noto-cjk (make deps) installs the face";
+    const FreeTypeGlyph yoshi(kNotoSansCjk, 48, 0x20BB7), missing(kNotoSansCjk, 48, 0x1D400);
+    ASSERT_NE(yoshi.index, 0u);
+    ASSERT_EQ(missing.index, 0u);
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(kE2eDir / "common", copy_.path(), options);
+    fs::copy(kE2eDir / "cjk_text", copy_.path(), options);
+    fs::create_symlink(kNotoSansCjk, copy_ / "data/fonts/noto.ttc");
+    std::string expected;
+    for (const FreeTypeGlyph* glyph : {&yoshi, &missing})
+        expected += "log text: size " + std::to_string(static_cast<int>(std::ceil(glyph->advance))) + "x" +
+                    std::to_string(static_cast<int>(std::ceil(glyph->lineBottom))) + "\n";
+    Run(ParseExpectation(expected + "log text: screenshot taken\nno-log WARNING\nno-log ERROR"), "user/shot.bmp");
+    ASSERT_EQ(shot_.width, 320);
+    Compare(yoshi, 20, 20, "U+20BB7");
+    Compare(missing, 180, 20, "U+1D400");
 }
 
 int Occurrences(const std::string& text, const std::string& part) {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::string reason;
         const std::string_view bytes(reinterpret_cast<const char*>(data), size);
         if (!ParseFontDescription(bytes, "fuzz.fnt", font, reason)) return;
-        static const char16_t kText[] = u"AB cd\nEF! \u4E00\u3002 (x) [y] #z";
+        static const char32_t kText[] = U"AB cd\nEF! \u4E00\u3002 (x) [y] #z";
         OldTextLayout layout;
         OldTextRequest request;
         request.units = kText;

@@ -301,12 +301,6 @@ bool Storage_Stat(const std::string& path, FileInfo& info) {
     const std::string slashed = Slashed(path);
     const std::string name = slashed.substr(slashed.find_last_of('/') + 1);
     if (name.empty()) return false;  // a search for "dir/" finds nothing, as on Windows
-    if (name.find_first_of("*?") != std::string::npos) {
-        FileInfoMap found;
-        if (Storage_ListDirectory(path, found, true, true) == 0) return false;
-        info = found.begin()->second;
-        return true;
-    }
     const std::optional<FileInfo> found = StatResolved(Storage_ResolvePath(path));
     if (found) info = *found;
     return found.has_value();

@@ -16,11 +16,11 @@ namespace {
 
 constexpr std::size_t kMessageUnits = 1023;
 
-// The text as a message box shows it: at most 1023 UTF-16 units.
+// The text as a message box shows it: at most 1023 characters.
 std::string MessageText(const char* text) {
-    char16_t units[kMessageUnits + 1];
+    char32_t units[kMessageUnits + 1];
     DecodeUtf8(text, units, kMessageUnits);
-    char bytes[kMessageUnits * 3 + 1];
+    char bytes[kMessageUnits * 4 + 1];
     return std::string(bytes, EncodeUtf8(units, bytes, sizeof bytes));
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/config.h"
 #include "core/crash.h"
@@ -154,6 +155,40 @@ TEST_F(StorageTest, TheLogGoesToTheWritableContainerAndItsFailuresAreIgnored) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("still running"), std::string::npos);
 }
 
+// '*' and '?' in a name stand only for themselves in every kind of container, so that
+// FileExists and LoadFile agree (a directory once found "?.txt" as a wildcard and then
+// failed to open it); SearchFiles keeps its patterns.
+TEST_F(StorageTest, NamesWithWildcardsAreNamesInEveryContainer) {
+    const ZipFixtureEntries files = {{"a.txt", "a"}, {"what?.sav", "question"}, {"x*.txt", "star"}};
+    enum Kind { kDirectory, kZip, kPack };
+    for (const Kind kind : {kDirectory, kZip, kPack}) {
+        ShutdownStorage();
+        InitStorage();
+        const std::string folder = "c" + std::to_string(kind);
+        if (kind == kDirectory) {
+            for (const auto& [name, bytes] : files) WriteGameFile(folder + "/" + name, bytes);
+            ASSERT_TRUE(AddDirectoryStorage(folder, false, false));
+        } else if (kind == kZip) {
+            WriteZip((game() / "c.zip").string(), files, false);
+            ASSERT_TRUE(AddZipStorage("c.zip", ""));
+        } else {
+            std::vector<PackFixtureEntry> entries;
+            for (const auto& [name, bytes] : files) entries.push_back({name, bytes});
+            dir.Write("game/c.pck", BuildPack(entries));
+            ASSERT_TRUE(AddPackStorage("c.pck", "", false));
+        }
+        for (const char* name : {"?.txt", "*.txt", "what*.sav", "x?.txt", "*"}) {
+            EXPECT_FALSE(FileExists(name)) << kind << " " << name;
+            EXPECT_EQ(Load(name), "<null>") << kind << " " << name;
+        }
+        EXPECT_TRUE(FileExists("what?.sav")) << kind;
+        EXPECT_EQ(Load("what?.sav"), "question") << kind;
+        EXPECT_EQ(Load("x*.txt"), "star") << kind;
+        FileInfoMap found;
+        EXPECT_EQ(SearchFiles("*.txt", found, true, false), 2) << kind;
+    }
+}
+
 TEST_F(StorageTest, LookupsFromAnotherThreadSurviveMounts) {
     WriteGameFile("data/base.txt", "base");
     for (int i = 0; i < 40; ++i) WriteGameFile("mods/" + std::to_string(i) + "/m.txt", std::to_string(i));
@@ -205,6 +240,40 @@ TEST_F(StartUpMountTest, DataSourcesAreSearchedInTheirOrder) {
     const FileData boot = LoadFile("init.lua", &size, true);
     EXPECT_EQ(std::string(boot.get(), static_cast<std::size_t>(size)), "print('boot')");
     EXPECT_EQ(GetWritablePath("x"), (dir / "xdg/Vaspen Games/Velk Engine/x").string());
+}
+
+// The English folder stands in only for a language with neither a folder nor a pack of
+// its own: a Japanese pack beside "lang/en" is not hidden by it. Custom sources never
+// mount the pack, so there the folder still stands in.
+TEST_F(StartUpMountTest, TheEnglishFolderStandsInOnlyForALanguageWithoutFolderOrPack) {
+    g_config.language = "ja";
+    const struct {
+        bool folder, pack, custom;
+        const char* strings;  // where "strings.txt" comes from
+    } cases[] = {
+        {false, true, false, "ja pack"},
+        {true, true, false, "ja folder"},
+        {false, false, false, "en folder"},
+        {false, true, true, "en folder"},
+    };
+    for (const auto& c : cases) {
+        ShutdownStorage();
+        fs::remove_all(game() / "lang");
+        fs::remove(game() / "lang_ja.pck");
+        WriteGameFile("lang/en/strings.txt", "en folder");
+        WriteGameFile("lang/en/only_en.txt", "en folder");
+        WriteGameFile("mine/a.txt", "mine");
+        if (c.folder) WriteGameFile("lang/ja/strings.txt", "ja folder");
+        if (c.pack) dir.Write("game/lang_ja.pck", BuildPack({{"strings.txt", "ja pack"}}));
+        dir.Write("game/lang_en.pck", BuildPack({{"strings.txt", "en pack"}, {"en_pack.txt", "en pack"}}));
+        g_config.custom_data_sources = c.custom ? std::vector<std::string>{"mine"} : std::vector<std::string>{};
+        InitStorage();
+        MountAll();
+        const std::string where = std::string(c.strings) + (c.folder ? " with the folder" : "");
+        EXPECT_EQ(Load("strings.txt"), c.strings) << where;
+        EXPECT_EQ(Load("only_en.txt"), std::string(c.strings) == "en folder" ? "en folder" : "<null>") << where;
+        EXPECT_EQ(Load("en_pack.txt"), !c.custom && !c.pack ? "en pack" : "<null>") << where;
+    }
 }
 
 TEST_F(StartUpMountTest, CustomSourcesReplaceEveryOtherSource) {

@@ -60,13 +60,12 @@ TEST_P(ZipContainerTest, LoadsEntriesByTheirExactBytes) {
     EXPECT_FALSE(zip.Stat("dir/sub", info));
 }
 
-TEST_P(ZipContainerTest, WildcardNamesTakeTheFirstMatchInArchiveOrder) {
+// Names are names: a wildcard once took the first entry it matched.
+TEST_P(ZipContainerTest, NamesWithWildcardsFindOnlyThemselves) {
     FileInfo info;
-    ASSERT_TRUE(zip.Stat("*.txt", info));
-    EXPECT_EQ(info.size, 3);
-    EXPECT_EQ(Load(zip, "?.txt"), "bee");
-    EXPECT_EQ(Load(zip, "dir/*.ogg"), "sea");
-    EXPECT_FALSE(zip.Stat("*.wav", info));
+    EXPECT_FALSE(zip.Stat("*.txt", info));
+    EXPECT_EQ(Load(zip, "?.txt"), "<null>");
+    EXPECT_EQ(Load(zip, "dir/*.ogg"), "<null>");
 }
 
 TEST_P(ZipContainerTest, ListReportsFilesAndDirectoriesByTheirLastPart) {

@@ -16,9 +16,10 @@ FontDescription Parse(const std::string& bytes, bool expectLoaded = true) {
 TEST(FontDescription, CharacterValues) {
     const struct {
         const char* value;
-        char16_t unit;
+        char32_t unit;
     } cases[] = {{"&quot;", 34}, {"&amp;", 38}, {"&apos;", 39}, {"&nbsp;", 32}, {"&lt;", 60}, {"&gt;", 62},
-                 {"A", u'A'},    {"Abc", u'A'}, {"\xC3\xA9", 0xE9}, {"\xE4\xB8\x80x", 0x4E00}, {"", 0}, {"&bogus;", u'&'}};
+                 {"A", u'A'},    {"Abc", u'A'}, {"\xC3\xA9", 0xE9}, {"\xE4\xB8\x80x", 0x4E00}, {"", 0},
+                 {"&bogus;", u'&'}, {"\xF0\xA0\xAE\xB7", 0x20BB7}};  // beyond U+FFFF: itself, not U+0BB7
     for (const auto& c : cases) EXPECT_EQ(DecodeFontCharacter(c.value), c.unit) << c.value;
 }
 
@@ -35,7 +36,7 @@ TEST(FontDescription, OverrideListSurvivesBracketCharacters) {
     EXPECT_FLOAT_EQ(d.settings.spaceLength, 7);
     EXPECT_FLOAT_EQ(d.settings.lineSpacing, 3);
     EXPECT_FLOAT_EQ(d.settings.paragraphSpacing, 0);
-    for (char16_t c : {u'(', u')', u'[', u']', u'#', u' ', u'A', u'z'}) EXPECT_TRUE(d.characters.count(c)) << int(c);
+    for (char32_t c : {U'(', U')', U'[', U']', U'#', U' ', U'A', U'z'}) EXPECT_TRUE(d.characters.count(c)) << int(c);
     EXPECT_EQ(d.pageCount, 1);
 }
 

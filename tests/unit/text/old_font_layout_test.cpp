@@ -18,7 +18,7 @@ protected:
         std::string reason;
         ASSERT_TRUE(ParseFontDescription(FntDescription(fnt), "fonts/box20.fnt", font_, reason)) << reason;
     }
-    const OldTextLayout& Lay(const std::u16string& text, float boxWidth = 0, int flags = kAlignLeft | kAlignTop,
+    const OldTextLayout& Lay(const std::u32string& text, float boxWidth = 0, int flags = kAlignLeft | kAlignTop,
                              float boxHeight = 0) {
         units_ = text;
         OldTextRequest request;
@@ -41,7 +41,7 @@ protected:
     }
 
     FontDescription font_;
-    std::u16string units_;
+    std::u32string units_;
     OldTextLayout layout_;
 };
 
@@ -49,17 +49,17 @@ TEST_F(OldFontLayoutTest, MeasuresLinesAndLineFeeds) {
     FntFont fnt = BoxFont(20);
     fnt.paragraphSpacing = 6;
     Load(fnt);
-    Lay(u"AB CD");
+    Lay(U"AB CD");
     EXPECT_FLOAT_EQ(layout_.measuredWidth, 9 + 9 + 4 + 9 + 9);
     EXPECT_FLOAT_EQ(layout_.measuredHeight, 20);
     EXPECT_FLOAT_EQ(layout_.glyphs[0].y, 15);
-    Lay(u"A\nAB");
+    Lay(U"A\nAB");
     EXPECT_EQ(layout_.lineCount, 2);
     EXPECT_FLOAT_EQ(layout_.measuredWidth, 18);
     EXPECT_FLOAT_EQ(layout_.measuredHeight, 6 + 20 + 20);
     EXPECT_FLOAT_EQ(layout_.glyphs[1].y, 15 + 20 + 6);
     EXPECT_FLOAT_EQ(layout_.glyphs[1].x, 0);
-    Lay(u"");
+    Lay(U"");
     EXPECT_EQ(layout_.glyphCount, 0);
     EXPECT_FLOAT_EQ(layout_.measuredHeight, 0);
 }
@@ -68,13 +68,13 @@ TEST_F(OldFontLayoutTest, WrapsAtSpacesButNotBeforeMarks) {
     FntFont fnt = BoxFont(20);
     fnt.glyphs.push_back({"!", 0, 0, 10, 9, 0, 20, 8, 30});
     Load(fnt);
-    Lay(u"AB CD EF", 50);
+    Lay(U"AB CD EF", 50);
     ASSERT_EQ(layout_.lineCount, 2);
     EXPECT_EQ(LineLength(0), 4);
     EXPECT_FLOAT_EQ(layout_.glyphs[4].x, 0);
     EXPECT_FLOAT_EQ(layout_.glyphs[4].y, 35);
     // The space before "!" is no break: "BB !" moves down whole.
-    Lay(u"AAAA BB !", 70);
+    Lay(U"AAAA BB !", 70);
     ASSERT_EQ(layout_.lineCount, 2);
     EXPECT_EQ(LineLength(0), 4);
     EXPECT_EQ(LineLength(1), 3);
@@ -82,21 +82,21 @@ TEST_F(OldFontLayoutTest, WrapsAtSpacesButNotBeforeMarks) {
 
 TEST_F(OldFontLayoutTest, GlyphWiderThanTheBoxTakesALineOfItsOwn) {
     Load(BoxFont(20, 300));
-    Lay(u"AWA", 100);
+    Lay(U"AWA", 100);
     ASSERT_EQ(layout_.lineCount, 3);
     EXPECT_EQ(LineLength(1), 1);
     EXPECT_FLOAT_EQ(layout_.glyphs[1].x, 0);
-    Lay(u"W W W", 100);
+    Lay(U"W W W", 100);
     EXPECT_EQ(layout_.lineCount, 3);
     EXPECT_EQ(layout_.glyphCount, 3);
 }
 
 TEST_F(OldFontLayoutTest, HeightLimitAndUnitLimit) {
     Load(BoxFont(20));
-    Lay(u"A\nB\nC\nD", 0, kAlignLeft | kAlignTop, 45);
+    Lay(U"A\nB\nC\nD", 0, kAlignLeft | kAlignTop, 45);
     EXPECT_EQ(layout_.lineCount, 2);
     EXPECT_EQ(layout_.glyphCount, 2);
-    std::u16string many(3000, u'A');
+    std::u32string many(3000, U'A');
     Lay(many.substr(0, OldTextLayout::kMaxUnits));
     EXPECT_EQ(layout_.glyphCount, OldTextLayout::kMaxUnits);
 }
@@ -119,7 +119,7 @@ TEST_F(OldFontLayoutTest, BlockAlignment) {
         {kAlignCenter | kAlignRight, 0, 0},        // right wins
     };
     for (const auto& c : cases) {
-        Lay(u"ABCD\nAB", 0, c.flags | kAlignTop);
+        Lay(U"ABCD\nAB", 0, c.flags | kAlignTop);
         EXPECT_FLOAT_EQ(LineRight(0), c.right0) << std::hex << c.flags;
         EXPECT_FLOAT_EQ(LineRight(1), c.right1) << std::hex << c.flags;
     }
@@ -136,11 +136,11 @@ TEST_F(OldFontLayoutTest, BlockAlignment) {
         {kAlignTop | kAlignBlockVCenter, 0, 15 - 20},
     };
     for (const auto& v : vertical) {
-        Lay(u"ABCD\nAB", 0, v.flags | kAlignLeft, v.boxHeight);
+        Lay(U"ABCD\nAB", 0, v.flags | kAlignLeft, v.boxHeight);
         EXPECT_FLOAT_EQ(layout_.glyphs[0].y, v.baseline) << std::hex << v.flags;
     }
     // const_width aligns within the box instead of the widest line.
-    Lay(u"AB", 100, kAlignRight | kAlignBlockLeft | kAlignConstWidth);
+    Lay(U"AB", 100, kAlignRight | kAlignBlockLeft | kAlignConstWidth);
     EXPECT_FLOAT_EQ(LineRight(0), 100);
 }
 
@@ -149,7 +149,7 @@ TEST_F(OldFontLayoutTest, AsianWrappingBreaksBetweenCharactersButNotBeforeClosin
     fnt.glyphs.push_back({"\xE4\xBA\x8C", 0, 0, 10, 9, 0, 20, 8, 30});  // U+4E8C
     fnt.glyphs.push_back({"\xE3\x80\x82", 0, 0, 10, 9, 0, 20, 8, 30});  // U+3002
     Load(fnt);
-    units_ = u"\u4E8C\u4E8C\u4E8C\u3002";
+    units_ = U"\u4E8C\u4E8C\u4E8C\u3002";
     OldTextRequest request;
     request.units = units_.c_str();
     request.unitCount = 4;
@@ -162,6 +162,28 @@ TEST_F(OldFontLayoutTest, AsianWrappingBreaksBetweenCharactersButNotBeforeClosin
     ASSERT_EQ(layout_.lineCount, 2);
     EXPECT_EQ(LineLength(0), 2);
     EXPECT_EQ(LineLength(1), 2);
+    // The full-width semicolon holds to the character before it as well.
+    units_ = U"\u4E8C\u4E8C\u4E8C\uFF1B";
+    request.units = units_.c_str();
+    fnt.glyphs.push_back({"\xEF\xBC\x9B", 0, 0, 10, 9, 0, 20, 8, 30});  // U+FF1B
+    Load(fnt);
+    LayOutOldText(font_, 1.0f, request, layout_);
+    ASSERT_EQ(layout_.lineCount, 2);
+    EXPECT_EQ(LineLength(1), 2);
+}
+
+// A character beyond U+FFFF draws its own glyph, or nothing when the font lacks it; never
+// the glyph of the character its low 16 bits name (U+20BB7 and the Tamil U+0BB7).
+TEST_F(OldFontLayoutTest, CharactersBeyondU16AreThemselves) {
+    FntFont fnt = BoxFont(20);
+    fnt.glyphs.push_back({"\xE0\xAE\xB7", 0, 0, 10, 9, 0, 20, 8, 30});  // U+0BB7
+    Load(fnt);
+    EXPECT_EQ(Lay(U"A\U00020BB7A").glyphCount, 2);
+    fnt.glyphs.push_back({"\xF0\xA0\xAE\xB7", 0, 0, 10, 9, 10, 20, 18, 30});  // U+20BB7
+    Load(fnt);
+    ASSERT_EQ(Lay(U"A\U00020BB7A").glyphCount, 3);
+    EXPECT_EQ(layout_.glyphs[1].glyph, &font_.glyphs[static_cast<std::size_t>(font_.characters.at(0x20BB7))]);
+    EXPECT_NE(font_.characters.at(0x20BB7), font_.characters.at(0x0BB7));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // no descender): block sizes, line breaks, the cache and the block's quad.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,41 @@ TEST_F(TrueTextLayoutTest, JapaneseBreaksBetweenIdeographsButNotAtTheirMarks) {
         {"日本「語」日本", {2, 5, 8}},      // nor after an opening bracket, nor before a closing one
         {"日本『語』日本", {2, 5, 8}},
         {"日本（語）日本", {2, 5, 8}},      // full-width parentheses
+        {"日本語；日本語", {2, 5, 8}},      // nor before the full-width semicolon
+        {"日本𠮷𠮷日本", {3, 6}},          // ideographs beyond U+FFFF break like the others
     };
     for (const auto& c : cases) {
         Break(c.text, 20, 3 * advance + 1);
         EXPECT_EQ(LineEnds(), c.ends) << c.text;
     }
+}
+
+// A character beyond U+FFFF is measured as itself: U+10300 (an Old Italic letter that
+// DejaVu Sans has), whose low 16 bits are the combining grave accent (no advance), and
+// U+1D400, which the face lacks, as the face's missing glyph. Each counts one unit of the
+// 1399 laid out.
+TEST_F(TrueTextLayoutTest, CharactersBeyondU16AreMeasuredAsThemselves) {
+    Start(640, 480, true);
+    InstallDejaVu("dejavu.ttf");
+    TrueText_Init();
+    font_ = "dejavu";
+    TrueText_Font& face = *TrueText_GetFont("dejavu", 20);
+    const float letter = face.GetAdvance(0x10300).advance, missing = face.GetAdvance(0xE123).advance;
+    ASSERT_GT(letter, 5.0f);
+    ASSERT_NE(letter, missing);
+    ASSERT_EQ(face.GetAdvance(0x0300).advance, 0.0f);
+    EXPECT_EQ(face.GetAdvance(0x1D400).advance, missing);
+    Break("\xF0\x90\x8C\x80\xF0\x9D\x90\x80", 20);
+    ASSERT_EQ(style_.units.size(), 3u);
+    EXPECT_EQ(style_.units[0].code, 0x10300u);
+    EXPECT_EQ(style_.units[1].code, 0x1D400u);
+    EXPECT_FLOAT_EQ(style_.lines[0].width, letter + missing);
+    float width = 0, height = 0;
+    TrueText_TextSize("\xF0\x90\x8C\x80", width, height, "dejavu", 20, 0, 0, 9);
+    EXPECT_EQ(width, std::ceil(letter));
+    std::string many;
+    for (int i = 0; i < 1500; ++i) many += "\xF0\x90\x8C\x80";
+    EXPECT_EQ(Break(many).units.size(), 1399u + 1u);
 }
 
 TEST_F(TrueTextLayoutTest, DifferentRequestsHaveDifferentKeys) {

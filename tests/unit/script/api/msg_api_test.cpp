@@ -62,6 +62,10 @@ TEST_F(MsgApi, LongTextsAreCutTo1023Units) {
     const std::string prefix = "[VELK message] ";
     ASSERT_EQ(shown.size(), prefix.size() + 1023 * 3 + 1);
     EXPECT_EQ(shown.substr(prefix.size(), 3), "\xE2\x82\xAC");
+    // U+20BB7: 4 bytes, 1 unit, shown whole (cut to 16 bits it was the Tamil U+0BB7).
+    const std::string wide = Shown("msg(string.rep('\\240\\160\\174\\183', 2000), 0)");
+    ASSERT_EQ(wide.size(), prefix.size() + 1023 * 4 + 1);
+    EXPECT_EQ(wide.substr(prefix.size(), 4), "\xF0\xA0\xAE\xB7");
 }
 
 TEST(MessageBoxAnswers, ParsedFromTheEnvironmentText) {
