@@ -98,6 +98,34 @@ TEST_F(GameData, FindsScriptsNamedInAnotherCase) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
 }
 
+// A game that lacks one of the functions every game defines is told which one, after the
+// usual first line of a script error (its source position without directories).
+struct MissingEntryPoint {
+    const char* name;
+    const char* context;
+};
+
+class GameWithout : public GameData, public testing::WithParamInterface<MissingEntryPoint> {};
+
+TEST_P(GameWithout, IsToldWhichFunctionItLacks) {
+    std::string script = "log('script: loaded')\n";
+    for (const char* name : {"boot", "init", "update", "render"})
+        if (std::string(name) != GetParam().name) script += "function " + std::string(name) + "() end\n";
+    copy_.Write("data/init.lua", script);
+    const GameExpectation expectation = ParseExpectation(
+        std::string("exit 3\nlog script: loaded\nlog LUA ERROR [2 - Runtime error],  [C source]: ") + GetParam().context +
+        " <lua_base.cpp:\nline the game defines no '" + GetParam().name + "' function\n");
+    const GameResult result = Run(expectation);
+    EXPECT_EQ(result.exitStatus, 3) << Describe(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, GameWithout,
+                         testing::Values(MissingEntryPoint{"boot", "LuaBoot"}, MissingEntryPoint{"init", "LuaInit"},
+                                         MissingEntryPoint{"update", "LuaUpdate"},
+                                         MissingEntryPoint{"render", "LuaRender"}),
+                         [](const testing::TestParamInfo<MissingEntryPoint>& info) { return info.param.name; });
+
 // A scene drawn through the graphics API and the bitmap components, saved by the script's
 // own screenshot and read back here.
 class ScreenshotGame : public testing::Test {
