@@ -98,6 +98,20 @@ TEST_F(GameData, FindsScriptsNamedInAnotherCase) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
 }
 
+// A wrong password: the error names the entry, the archive and the cause.
+TEST_F(GameData, AZipEntryThatCannotBeDecryptedIsNamedWithItsArchive) {
+    copy_.Write("data/init.lua", "function boot() end\nfunction init() log('script: loading') "
+                                 "file_load('gfx/snowball.png') end\nfunction update() end\nfunction render() end\n");
+    WriteEncryptedZip((copy_ / "data.pak").string(), {{"gfx/snowball.png", "pixels"}}, "another game key", false);
+    GameExpectation expectation = ParseExpectation("exit 3\nlog script: loading");
+    expectation.logLines.push_back({"Storage:Zip: Can't open file gfx/snowball.png in " + (copy_ / "data.pak").string() +
+                                        ": the entry could not be decrypted",
+                                    false});
+    const GameResult result = Run(expectation);
+    EXPECT_EQ(result.exitStatus, 3) << Describe(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
+}
+
 // A game that lacks one of the functions every game defines is told which one, after the
 // usual first line of a script error (its source position without directories).
 struct MissingEntryPoint {
