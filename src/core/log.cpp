@@ -45,13 +45,6 @@ void WriteLine(std::string text) {
     PrintToConsole(text.c_str(), kConsoleLogEcho);
 }
 
-std::string BaseName(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
-    return name;
-}
-
 std::string Limited(std::string text) {
     if (text.size() > kLineLimit) text.resize(kLineLimit);
     return text;
@@ -84,13 +77,20 @@ void LogError(const char* file, int line, const char* format, ...) {
     va_start(args, format);
     const std::string message = FormatLimited(format, args);
     va_end(args);
-    const std::string text = Limited("ERROR AT " + BaseName(file) + ", LINE " + std::to_string(line) + ":\n" + message);
+    const std::string text = Limited("ERROR AT " + std::string(SourceFileName(file)) + ", LINE " + std::to_string(line) + ":\n" + message);
     WriteLine("\n----------");
     WriteLine(text);
     if (ShowsMessageBoxes()) ShowMessageBox(text, "ERROR", MessageBoxKind::Error);
     // With neither a log nor a box the process would end without a word.
     else if (!g_config.create_log) std::fprintf(stderr, "%s\n", text.c_str());
     EndProcessAfterFatalError();
+}
+
+const char* SourceFileName(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
 }
 
 void ResetLogFile() {

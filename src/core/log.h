@@ -12,6 +12,8 @@ void LogWarning(const char* file, int line, const char* format, ...) VELK_PRINTF
 // Nothing unwinds: script frames above it are never returned through.
 [[noreturn]] void LogError(const char* file, int line, const char* format, ...) VELK_PRINTF(3, 4);
 void ResetLogFile();
+// A source path's file name, without the directories of the machine that built it.
+const char* SourceFileName(const char* path);
 // This thread's warnings and fatal errors are logged only: message boxes belong to the
 // main thread (the sound thread calls it).
 void SetThreadLogOnly();

@@ -57,7 +57,7 @@ const char* ErrorMessage(lua_State* L) {
     const char* kind = LuaErrorKind(status);
     if (!context && !file) LogError(__FILE__, __LINE__, "LUA ERROR [%d] = %s\n%s\n", status, kind, message);
     LogError(__FILE__, __LINE__, "LUA ERROR [%d - %s],  [C source]: %s <%s:%d>\n%s\n", status, kind,
-             context ? context : "?", file ? file : "?", line, message);
+             context ? context : "?", file ? SourceFileName(file) : "?", line, message);
 }
 
 // Lua's math.random and math.randomseed, on the engine's generator.
@@ -140,9 +140,11 @@ void ReplaceErrorLandings(lua_State* L) {
 
 // Called with an entry point's name and its arguments: looks the global up and calls it.
 // The lookup can run a script's metamethods on _G, so it belongs inside the protected call.
+// A game without the function is told which one it lacks, not that nil cannot be called.
 int CallNamedGlobal(lua_State* L) {
     lua_pushvalue(L, 1);
     lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1)) return LuaErrorf(L, "the game defines no '%s' function", lua_tostring(L, 1));
     lua_replace(L, 1);
     lua_call(L, lua_gettop(L) - 1, 0);
     return 0;

@@ -228,12 +228,21 @@ void ClearRegistryEntry(lua_State* L, const void* key) {
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Called with an object's table, a function name and the arguments: calls table[name]
-// with the table and the arguments, and returns what it returns.
+// A function the object lacks is named, with the object's id (index 3) when there is one.
+int RaiseMissingMethod(lua_State* L) {
+    const char* name = lua_tostring(L, 2);
+    if (lua_isstring(L, 3)) return LuaErrorf(L, "object \"%s\" has no function '%s'", lua_tostring(L, 3), name);
+    return LuaErrorf(L, "the object has no function '%s'", name);
+}
+
+// Called with an object's table, a function name, the object's id (or nil) and the
+// arguments: calls table[name] with the table and the arguments, and returns what it returns.
 int CallNamedMethod(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_gettable(L, 1);
-    lua_replace(L, 2);  // table, function, arguments
+    if (lua_isnil(L, -1)) return RaiseMissingMethod(L);
+    lua_replace(L, 2);
+    lua_remove(L, 3);  // table, function, arguments
     lua_pushvalue(L, 2);
     lua_insert(L, 1);
     lua_remove(L, 3);  // function, table, arguments
@@ -265,7 +274,7 @@ bool LuaClass::hasLuaFunction(const char* name) const {
     return function;
 }
 
-bool LuaClass::pushFunctionCall(const char* name) const {
+bool LuaClass::pushFunctionCall(const char* name, const char* owner) const {
     if (!state_) return false;
     LuaPushSharedFunction(state_, CallNamedMethod);
     if (!pushOwnTable()) {
@@ -273,6 +282,8 @@ bool LuaClass::pushFunctionCall(const char* name) const {
         return false;
     }
     lua_pushstring(state_, name);
+    if (owner) lua_pushstring(state_, owner);
+    else lua_pushnil(state_);
     return true;
 }
 

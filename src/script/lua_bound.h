@@ -44,10 +44,11 @@ public:
 protected:
     // Pushes a call of table[name] with the table: kMethodCallArguments values that
     // LuaCallProtected counts as arguments, before the method's own. The lookup runs
-    // inside that call (the table's metamethods may raise). False (nothing pushed) while
-    // unbound or without a table.
-    bool pushFunctionCall(const char* name) const;
-    static constexpr int kMethodCallArguments = 2;
+    // inside that call (the table's metamethods may raise); a function the table lacks is
+    // an error naming it and `owner` (the object's id) when given. False (nothing pushed)
+    // while unbound or without a table.
+    bool pushFunctionCall(const char* name, const char* owner = nullptr) const;
+    static constexpr int kMethodCallArguments = 3;
 
 private:
     friend struct ObjectModel;

@@ -105,6 +105,9 @@ FileData ZipContainer::LoadFile(const std::string& name, int32_t* size) const {
         break;
     case ZipReadStatus::CannotOpen:
         VELK_ERROR("Storage:Zip: Can't open file %s", fullName.c_str());
+    case ZipReadStatus::CannotDecrypt:
+        VELK_ERROR("Storage:Zip: Can't open file %s in %s: the entry could not be decrypted with the game's password",
+                   fullName.c_str(), path_.c_str());
     case ZipReadStatus::NoMemory:
         VELK_ERROR("Storage:Zip: Can't allocate memory for %s", fullName.c_str());
     case ZipReadStatus::CannotRead:

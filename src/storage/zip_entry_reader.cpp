@@ -127,7 +127,7 @@ ZipReadResult ReadCurrentZipEntry(unzFile archive, const std::string& password) 
     const bool readWhole = ReadRaw(archive, static_cast<std::size_t>(info.compressed_size), raw);
     unzCloseCurrentFile(archive);
     if (!readWhole) return Failed(ZipReadStatus::CannotRead);
-    if (encrypted && !Decrypt(info, password, raw)) return Failed(ZipReadStatus::CannotOpen);
+    if (encrypted && !Decrypt(info, password, raw)) return Failed(ZipReadStatus::CannotDecrypt);
     if (!PlausibleSize(info, raw.size())) return Failed(ZipReadStatus::CannotRead);
 
     ZipReadResult result;
@@ -135,6 +135,8 @@ ZipReadResult ReadCurrentZipEntry(unzFile archive, const std::string& password) 
     result.data = AllocateFileData(static_cast<std::size_t>(result.size));
     if (!result.data) return Failed(ZipReadStatus::NoMemory);
     result.status = Decode(info, raw, result.data.get());
+    // One wrong password in 256 passes the header's check: the checksum then catches it.
+    if (encrypted && result.status == ZipReadStatus::CannotRead) result.status = ZipReadStatus::CannotDecrypt;
     if (result.status != ZipReadStatus::Read) result.data.reset();
     return result;
 }

@@ -13,7 +13,8 @@ struct UnzipCloser {
 };
 using UnzipHandle = std::unique_ptr<void, UnzipCloser>;
 
-enum class ZipReadStatus { Read, CannotOpen, NoMemory, CannotRead };
+// CannotDecrypt: an encrypted entry that the password does not turn back into its bytes.
+enum class ZipReadStatus { Read, CannotOpen, CannotDecrypt, NoMemory, CannotRead };
 
 struct ZipReadResult {
     ZipReadStatus status = ZipReadStatus::CannotOpen;

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "core/config.h"
+#include "core/log.h"
 #include "core/string_utils.h"
+#include "core/warned_once.h"
 #include "graphics/hex_color.h"
 #include "graphics/render.h"
 #include "text/true_text_font.h"
@@ -36,6 +38,15 @@ constexpr AlignWord kAlignWords[] = {
 
 constexpr std::size_t kAlignTextLimit = 59;
 
+// Size 0 draws nothing, which a developer would otherwise have to guess.
+void WarnOfNoSize(const std::string& font, const std::string& name) {
+    static WarnedOnce warned;
+    if (warned.first(font))
+        VELK_WARNING("TrueText: the font \"%s\" has no size (one follows the name, as in \"%s18\"): its text is "
+                     "not drawn",
+                     font.c_str(), name.c_str());
+}
+
 }  // namespace
 
 void SplitFontSize(const std::string& text, std::string& name, float& size) {
@@ -49,6 +60,7 @@ void SplitFontSize(const std::string& text, std::string& name, float& size) {
     size = TrueText_ClampFontSize(value);
     name = text.substr(0, last + 1);
     TrimRight(kBlanks, name);
+    if (size == 0) WarnOfNoSize(text, name);
 }
 
 uint32_t ParseAlignment(const std::string& text) {

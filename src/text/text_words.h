@@ -1,6 +1,7 @@
 #pragma once
 // The small parsers text callers share (TrueText and bitmap fonts):
-// - SplitFontSize: "arial12" -> "arial", 12 (TrueText only; nothing while it is off)
+// - SplitFontSize: "arial12" -> "arial", 12 (TrueText only; nothing while it is off); a
+//   name without a size gives 0, which draws nothing: dev_mode warns once per name
 // - ParseAlignment: "left, vcenter" -> kAlignLeft | kAlignVCenter
 // - ParseTextColor: "#rrggbb" or "aarrggbb" -> a colour in the back end's surface order
 #include <cstdint>

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/log.h"
 #include "core/string_utils.h"
+#include "core/warned_once.h"
 #include "text/atlas.h"
 #include "text/text_align.h"
 #include "text/true_text.h"
@@ -266,6 +268,16 @@ void FillBlock(const AtlasRegion& region, TrueText_Block& out) {
     out.rotated = region.rotated;
 }
 
+// A block the cache cannot hold is never drawn, which a developer would otherwise have to guess.
+void WarnOfNoRoom(const TrueText_Style& style) {
+    static WarnedOnce warned;
+    if (!warned.first(style.text)) return;
+    const Atlas* cache = TrueText_MainAtlas();
+    VELK_WARNING("TrueText: the text \"%.60s\" needs %d x %d pixels, more than the text cache holds (%d x %d): it is "
+                 "not drawn",
+                 style.text, style.blockWidth, style.blockHeight, cache ? cache->width : 0, cache ? cache->height : 0);
+}
+
 }  // namespace
 
 void TrueText_Layout(std::string_view fontName, const char* text, TrueText_Block& out, bool layoutCall, float size,
@@ -281,6 +293,7 @@ void TrueText_Layout(std::string_view fontName, const char* text, TrueText_Block
         TrueText_BreakLines(style);
         if (style.blockWidth == 0) return;
         region = TrueText_ChooseAtlas(key, style.blockWidth, style.blockHeight, false);
+        if (!region) WarnOfNoRoom(style);
         // A text met first in a drawing call waits for the next call.
         if (!region || !layoutCall) return;
         TrueText_RenderBlock(style, *region);

@@ -98,6 +98,79 @@ TEST_F(GameData, FindsScriptsNamedInAnotherCase) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
 }
 
+// A wrong password: the error names the entry, the archive and the cause.
+TEST_F(GameData, AZipEntryThatCannotBeDecryptedIsNamedWithItsArchive) {
+    copy_.Write("data/init.lua", "function boot() end\nfunction init() log('script: loading') "
+                                 "file_load('gfx/snowball.png') end\nfunction update() end\nfunction render() end\n");
+    WriteEncryptedZip((copy_ / "data.pak").string(), {{"gfx/snowball.png", "pixels"}}, "another game key", false);
+    GameExpectation expectation = ParseExpectation("exit 3\nlog script: loading");
+    expectation.logLines.push_back({"Storage:Zip: Can't open file gfx/snowball.png in " + (copy_ / "data.pak").string() +
+                                        ": the entry could not be decrypted",
+                                    false});
+    const GameResult result = Run(expectation);
+    EXPECT_EQ(result.exitStatus, 3) << Describe(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
+}
+
+// A game that lacks one of the functions every game defines is told which one, after the
+// usual first line of a script error (its source position without directories).
+struct MissingEntryPoint {
+    const char* name;
+    const char* context;
+};
+
+class GameWithout : public GameData, public testing::WithParamInterface<MissingEntryPoint> {};
+
+TEST_P(GameWithout, IsToldWhichFunctionItLacks) {
+    std::string script = "log('script: loaded')\n";
+    for (const char* name : {"boot", "init", "update", "render"})
+        if (std::string(name) != GetParam().name) script += "function " + std::string(name) + "() end\n";
+    copy_.Write("data/init.lua", script);
+    const GameExpectation expectation = ParseExpectation(
+        std::string("exit 3\nlog script: loaded\nlog LUA ERROR [2 - Runtime error],  [C source]: ") + GetParam().context +
+        " <lua_base.cpp:\nline the game defines no '" + GetParam().name + "' function\n");
+    const GameResult result = Run(expectation);
+    EXPECT_EQ(result.exitStatus, 3) << Describe(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, GameWithout,
+                         testing::Values(MissingEntryPoint{"boot", "LuaBoot"}, MissingEntryPoint{"init", "LuaInit"},
+                                         MissingEntryPoint{"update", "LuaUpdate"},
+                                         MissingEntryPoint{"render", "LuaRender"}),
+                         [](const testing::TestParamInfo<MissingEntryPoint>& info) { return info.param.name; });
+
+// TrueText requests that draw nothing: a font name without a size and a text larger than
+// the text cache. In dev_mode each is warned about once, however often it is asked for;
+// a release build says nothing.
+class TrueTextWarnings : public testing::TestWithParam<bool> {};
+
+TEST_P(TrueTextWarnings, SaidOnceInDevModeOnly) {
+    const TempDir copy;
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(kE2eDir / "common", copy.path(), options);
+    fs::copy(kE2eDir / "true_text_warnings", copy.path(), options);
+    if (GetParam()) std::ofstream(copy / "config.cfg", std::ios::app) << "dev_mode = true\n";
+    const GameExpectation expectation = ParseExpectation("log warnings: 5 frames");
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
+    ASSERT_EQ(result.exitStatus, 0) << Describe(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = result.log.find(text); at != std::string::npos; at = result.log.find(text, at + 1)) ++n;
+        return n;
+    };
+    const std::size_t expected = GetParam() ? 1 : 0;
+    EXPECT_EQ(count("the font \"ui\" has no size"), expected) << Describe(result);
+    EXPECT_EQ(count("the font \"hud \" has no size"), expected) << Describe(result);
+    EXPECT_EQ(count("the text \"AAAA"), expected) << Describe(result);
+    EXPECT_EQ(count("more than the text cache holds (1024 x "), expected) << Describe(result);
+    EXPECT_EQ(count("WARNING"), 3 * expected) << Describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, TrueTextWarnings, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "DevMode" : "Release"; });
+
 // A scene drawn through the graphics API and the bitmap components, saved by the script's
 // own screenshot and read back here.
 class ScreenshotGame : public testing::Test {

@@ -263,10 +263,13 @@ TEST_F(GameClassTest, UnboundObjectRunsNoScheduledCall) {
 
 using GameClassDeathTest = GameClassTest;
 
-TEST_F(GameClassDeathTest, MissingScheduledFunctionIsAFatalScriptError) {
-    TestLeaf* leaf = AttachedLeaf("leaf:schedule_call('nowhere', 0)");
+// The error names the function and the object, after the usual first line (whose
+// source position carries no directories).
+TEST_F(GameClassDeathTest, MissingScheduledFunctionIsAFatalScriptErrorNamingIt) {
+    TestLeaf* leaf = AttachedLeaf("leaf:set_id('snowman') leaf:schedule_call('nowhere', 0)");
     EXPECT_EXIT(leaf->updateScheduledCalls(1), testing::ExitedWithCode(kExitFatal),
-                "GameClass::updateScheduledCalls <[^\n]*game_class[^\n]*>\n[^\n]*attempt to call a nil value");
+                "LUA ERROR \\[2 - Runtime error\\],  \\[C source\\]: GameClass::updateScheduledCalls "
+                "<game_class.cpp:[0-9]+>\nobject \"snowman\" has no function 'nowhere'\n");
 }
 
 TEST_F(GameClassTest, FindChildByIdTakesTheFirstExactMatch) {

@@ -64,9 +64,18 @@ TEST_F(ScriptStateDeathTest, WithoutDebugTracebackTheErrorIsStillFatal) {
     EXPECT_EXIT(LuaRender(), testing::ExitedWithCode(kExitFatal), "LuaRender <[^\n]*>\nplain\n$");
 }
 
-TEST_F(ScriptStateDeathTest, MissingRequiredEntryPointIsFatal) {
-    EXPECT_EXIT(LuaBoot(), testing::ExitedWithCode(kExitFatal), "LuaBoot <.*attempt to call a nil value");
-    EXPECT_EXIT(LuaInit(), testing::ExitedWithCode(kExitFatal), "LuaInit <.*attempt to call a nil value");
+// The error says which function the game lacks; its source position has no directories.
+TEST_F(ScriptStateDeathTest, MissingRequiredEntryPointIsFatalAndNamed) {
+    const struct {
+        void (*call)();
+        const char* expected;
+    } cases[] = {
+        {LuaBoot, "LuaBoot <lua_base.cpp:[0-9]+>\nthe game defines no 'boot' function\n"},
+        {LuaInit, "LuaInit <lua_base.cpp:[0-9]+>\nthe game defines no 'init' function\n"},
+        {LuaRender, "LuaRender <lua_base.cpp:[0-9]+>\nthe game defines no 'render' function\n"},
+        {[] { LuaUpdate(0.1f); }, "LuaUpdate <lua_base.cpp:[0-9]+>\nthe game defines no 'update' function\n"},
+    };
+    for (const auto& c : cases) EXPECT_EXIT(c.call(), testing::ExitedWithCode(kExitFatal), c.expected);
 }
 
 TEST_F(ScriptStateDeathTest, CallWithoutContextOrFileUsesTheShortText) {

@@ -303,6 +303,15 @@ TEST_F(ObjectModelTest, UnboundObjectsCallNothing) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// A callback the script took away after setup is named, not "attempt to call a nil value".
+TEST_F(ObjectModelDeathTest, ACallbackTakenAwayIsNamed) {
+    Run("box = TestContainer() leaf = TestLeaf() box:attach(leaf) function leaf:on_kill() end");
+    Run("leaf:finalize_setup() leaf.on_kill = nil");
+    TestLeaf* leaf = Native<TestLeaf>("leaf");
+    EXPECT_EXIT(ScriptCallback::fire("on_kill", leaf->onKill, nullptr, leaf), testing::ExitedWithCode(kExitFatal),
+                "LuaClass::callLuaFunction <lua_bound.cpp:[0-9]+>\nthe object has no function 'on_kill'\n");
+}
+
 TEST_F(ObjectModelTest, CallbacksFireOwnFunctionThenTheParents) {
     Run("box = TestContainer() leaf = TestLeaf() box:attach(leaf) order = ''"
         "function leaf:on_kill() order = order .. 'own ' end "

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -137,18 +138,25 @@ TEST(ZipContainer, PasswordProtectedEntriesLoadStoredOrDeflated) {
     }
 }
 
-TEST(ZipContainer, AWrongPasswordIsFatal) {
+// Whether the header's check byte or only the checksum catches the password, the error
+// names the entry, the archive and the cause.
+TEST(ZipContainer, AWrongPasswordIsFatalAndSaysSo) {
     const TempDir dir;
     const std::string path = (dir / "data.pak").string();
-    WriteEncryptedZip(path, {{"init.lua", "print('hi')"}}, "another password", false);
-    ZipContainer zip;
-    ASSERT_TRUE(zip.Init(path, kArchivePassword, ""));
-    EXPECT_EXIT(
-        {
-            g_config.create_log = true;
-            zip.LoadFile("init.lua", nullptr);
-        },
-        testing::ExitedWithCode(kExitFatal), "Storage:Zip: Can't (open|read from) file init.lua");
+    for (const char* password : {"another password", "x", "Qm7Tz2Lw9Rb4Xk8Nd1Hv6Jc3Fy5Gp0Sb"}) {
+        SCOPED_TRACE(password);
+        std::filesystem::remove(path);
+        WriteEncryptedZip(path, {{"gfx/snowball.png", Pattern(3000)}}, password, false);
+        ZipContainer zip;
+        ASSERT_TRUE(zip.Init(path, kArchivePassword, ""));
+        EXPECT_EXIT(
+            {
+                g_config.create_log = true;
+                zip.LoadFile("gfx/snowball.png", nullptr);
+            },
+            testing::ExitedWithCode(kExitFatal),
+            "Storage:Zip: Can't open file gfx/snowball.png in [^\n]*/data.pak: the entry could not be decrypted");
+    }
 }
 
 TEST(ZipContainer, DamagedDataFailTheChecksum) {
