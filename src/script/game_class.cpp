@@ -6,6 +6,7 @@
 #include "core/input.h"
 #include "core/string_utils.h"
 #include "script/lua_base.h"
+#include "script/lua_guard.h"
 #include "script/scene_walk.h"
 
 namespace {
@@ -278,7 +279,7 @@ int GameClass::protectedSetupStep(lua_State* L, bool finalize) {
     int status = 0;
     {
         const SceneWalk walk;
-        lua_pushcfunction(L, runSetupStep);
+        lua_pushcfunction(L, LuaGuarded<runSetupStep>);
         lua_pushlightuserdata(L, &step);
         lua_pushvalue(L, 2);
         status = LuaPcallClosingWalks(L, 2, 0, 0);

@@ -111,6 +111,24 @@ TEST_F(GeneratedGame, AParticleFileAskingTooManySlotsIsFatalBeforeAllocating) {
     std::printf("peak resident size of the game: %ld KiB\n", result.peakResidentKb);
 }
 
+// Memory that runs out inside a script's call (each start of "one.txt" takes 6.8 MB of
+// slots, under a capped address space) ends the game as the fatal error naming the
+// function, the file being loaded and the script line, not as a crash. The sanitizer's
+// own allocator reports running out itself, so this runs in the plain build only.
+TEST_F(GeneratedGame, RunningOutOfMemoryInAScriptCallIsFatal) {
+#ifdef VELK_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator ends the process itself";
+#endif
+    Copy("out_of_memory");
+    WriteDot();
+    copy_.Write("data/one.txt", "(generator (texture dot) (particle_limit 100000))\n");
+    const GameExpectation expectation = ParseExpectation(
+        "exit 3\naddress-limit 512\ntime-limit 60\nlog memory: 20 systems\n"
+        "log gfx_particle_start: out of memory while loading one.txt\nlog at [string \"init.lua\"]:10\n"
+        "no-log memory: never ran out");
+    RunAndCheck(expectation, 3);
+}
+
 // The components game's images: a 32 x 32 nine-patch sheet whose patches (columns and
 // rows 12, 8 and 12 wide) are each one colour, a 40 x 20 yellow label and a white dot.
 constexpr uint32_t kPatchColours[3][3] = {{0xFF0000, 0xFFFF00, 0xFF00FF},
