@@ -80,6 +80,8 @@ std::vector<std::string> ImageSeeds() {
             seeds.push_back(EncodeImage(format, 5, 3, channels, PatternPixels(5, 3, channels)));
     const auto dds = DdsSeeds();
     seeds.insert(seeds.end(), dds.begin(), dds.end());
+    // Without quantisation tables: refused before the decoder sees it.
+    seeds.push_back(WithoutJpegSegments(EncodeImage(FixtureFormat::Jpg, 5, 3, 3, PatternPixels(5, 3, 3)), 0xDB));
     return seeds;
 }
 
