@@ -57,7 +57,7 @@ SANITIZED_EXCLUDE = $(if $(SWEEP_SANITIZED),,-E 'Sweep/Hostile')
 
 test-sanitize: build-sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  LSAN_OPTIONS=print_suppressions=0 \
 	  ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure --timeout 600 $(SANITIZED_EXCLUDE)
 
 # Each data-file reader under libFuzzer for FUZZ_SECONDS, the binary readers from seeds

@@ -1,11 +1,12 @@
 // A windowed game with sound on an X server of the test's own: it runs to a clean end
-// (status 0, in the sanitized build too: the leaks of the X, D-Bus and GL libraries are
-// theirs), and when the server is killed under it, at start-up or later in its frames,
+// on both back ends (status 0, in the sanitized build too: the leaks of the X, D-Bus and
+// GL libraries are theirs), and when the server is killed under it, at start-up or later in its frames,
 // it ends as a fatal error that says the display was lost, not as a crash.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -40,14 +41,23 @@ protected:
     TempDir copy_;
 };
 
-TEST_F(DisplayGame, AWindowedGameWithSoundEndsCleanly) {
+class CleanEnd : public DisplayGame, public testing::WithParamInterface<bool> {};
+
+// On both back ends: the OpenGL one starts the GL driver too.
+TEST_P(CleanEnd, AWindowedGameWithSoundEndsCleanly) {
     copy_.Write("data/frames.txt", "60");
+    if (GetParam()) std::ofstream(copy_ / "config.cfg", std::ios::app) << "\nopengl = true\n";
     const GameExpectation expectation =
-        Expect("log display: running\nlog display: 60 frames\nlog display: destroyed\nno-log ERROR");
+        Expect("env LIBGL_ALWAYS_SOFTWARE=1\nlog display: running\nlog display: 60 frames\nlog display: destroyed\n"
+               "no-log ERROR");
     const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
     EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, CleanEnd, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("OpenGL") : std::string("Software");
+});
 
 class DisplayLost : public DisplayGame, public testing::WithParamInterface<double> {};
 

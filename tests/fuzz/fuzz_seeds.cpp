@@ -146,6 +146,9 @@ std::vector<std::string> OggSeeds() {
                                       EncodeOgg(6, 8000, ToneFloats(6, 8000, 300, 220, 0.3))};
     const auto damaged = DamagedOggs(seeds[0]);
     for (std::size_t i = 0; i < damaged.size(); i += 7) seeds.push_back(damaged[i].bytes);
+    // A Vorbis link chained to one that is not: the library's failed open keeps 8 bytes
+    // (its leak, suppressed).
+    seeds.push_back(seeds[0] + EncodeOggWithoutVorbis(1));
     return seeds;
 }
 
