@@ -16,7 +16,7 @@ endif
 PACKAGES = cmake ninja-build g++ pkg-config \
   liblua5.1-0-dev libfreetype-dev libagg-dev libstb-dev zlib1g-dev libminizip-dev \
   libcurl4-openssl-dev libssl-dev ca-certificates libogg-dev libtheora-dev libvorbis-dev \
-  libopenal-dev libsdl2-dev libgl-dev libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
+  libopenal-dev libsdl2-dev libx11-dev libgl-dev libgl1-mesa-dri libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth fonts-dejavu-core fonts-noto-cjk zip unzip clang-14 libclang-rt-14-dev \
   xdotool x11-utils x11-apps xfonts-base
 
@@ -57,7 +57,7 @@ SANITIZED_EXCLUDE = $(if $(SWEEP_SANITIZED),,-E 'Sweep/Hostile')
 
 test-sanitize: build-sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  LSAN_OPTIONS=print_suppressions=0 \
 	  ctest --test-dir $(BUILD_SAN) -j $(JOBS) --output-on-failure --timeout 600 $(SANITIZED_EXCLUDE)
 
 # Each data-file reader under libFuzzer for FUZZ_SECONDS, the binary readers from seeds

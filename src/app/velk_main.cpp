@@ -27,6 +27,7 @@
 #include "platform/linux/clock.h"
 #include "platform/linux/crash_guard.h"
 #include "platform/linux/descriptor_limit.h"
+#include "platform/linux/display_lost.h"
 #include "platform/linux/events.h"
 #include "platform/linux/message_box.h"
 #include "platform/linux/signals.h"
@@ -261,6 +262,12 @@ void RunMessageLoop() {
     }
 }
 
+// Inside the X library: no message box can be shown on a display that is gone.
+[[noreturn]] void OnDisplayLost(const char* displayName) {
+    SetThreadLogOnly();
+    VELK_ERROR("Lost the connection to the display %s", displayName);
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -468,6 +475,7 @@ void EngineShutdown() {
 
 int AppMain(int argc, char** argv) {
     InstallCrashPath();
+    SetDisplayLostHandler(OnDisplayLost);
     Console_Install();
     InstallCloseSignalHandlers();
     IgnoreBrokenPipes();

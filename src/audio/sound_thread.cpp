@@ -1,6 +1,7 @@
 #include "audio/sound_thread.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -50,6 +51,17 @@ void SoundThreadMain() {
     system.reset();
 }
 
+// A library's exit() (or the script's end through exit) runs the static destructors, and
+// a joinable std::thread's calls std::terminate: the thread is stopped and joined first.
+// On the sound thread itself it cannot be joined, and is let go.
+void StopSoundAtExit() {
+    if (g_soundThread.get_id() == std::this_thread::get_id()) {
+        g_soundThread.detach();
+        return;
+    }
+    ShutdownSound();
+}
+
 float VolumeOf(std::atomic<float> SoundSystem::*volume) {
     if (AudioDisabled.load()) return 0;
     const SoundSystem* system = g_soundSystem.load();
@@ -59,7 +71,10 @@ float VolumeOf(std::atomic<float> SoundSystem::*volume) {
 }  // namespace
 
 void StartSoundThread() {
+    // After the queue is made, so it is still there when the exit handler runs.
     GetSoundCommandQueue().clear();
+    static const bool stoppedAtExit = std::atexit(StopSoundAtExit) == 0;
+    static_cast<void>(stoppedAtExit);
     AudioDisabled.store(false);
     try {
         g_soundThread = std::thread(SoundThreadMain);

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "core/config.h"
+#include "core/immortal.h"
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "platform/linux/crash_guard.h"
 #include "platform/linux/crash_report.h"
 #include "platform/linux/process_spawn.h"
@@ -40,8 +43,8 @@ struct CrashState {
 };
 
 CrashState& State() {
-    static CrashState state;
-    return state;
+    static Immortal<CrashState> state;
+    return state.value;
 }
 
 std::string SenderProgram() {
@@ -98,6 +101,9 @@ void InstallCrashPath() {
 }
 
 void EndProcessAfterCrash(const CrashInfo& info) {
+    // Memory that ran out where no native function's guard stood (a thread, the frame
+    // loop, a library's callback) is still the fatal error, not a crash.
+    if (info.signal == 0 && IsOutOfMemory(std::current_exception())) VELK_ERROR("%s", OutOfMemoryText().c_str());
     const CrashState& state = State();
     if (CreateExceptionReport(info, g_config.create_log, state.dump_path) == 0) {
         if (info.signal != 0) PassSignalToSystem(info.signal);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/log.h"
 #include "core/saturate.h"
 #include "core/string_utils.h"
 #include "effects/particle_system.h"
+#include "formats/parcon.h"
 #include "graphics/image_loader.h"
 #include "graphics/surface.h"
 #include "graphics/texture.h"
@@ -23,11 +25,19 @@ std::unique_ptr<ParconList> ReadParconFile(Parcon& reader, const std::string& fi
     return reader.ParseList(false, true);
 }
 
-// One key-list reader: the reader, a cursor on the key's name, and the emitter.
+// The particle slots the emitters read so far ask for, against the file's bound.
+struct SlotBudget {
+    const std::string& fileName;
+    long long used = 0;
+};
+
+// One key-list reader: the reader, a cursor on the key's name, the emitter and the file's
+// slot budget.
 struct KeyContext {
     const Parcon& reader;
     ParconCursor cursor;
     ParticleEmitter& emitter;
+    SlotBudget& budget;
 };
 
 Texture& RequireTexture(const ParticleEmitter& emitter) {
@@ -113,7 +123,11 @@ void ReadLimit(KeyContext& key) {
     const int limit = key.reader.NextInt(key.cursor);
     if (limit < 0 || limit > kMaxParticleLimit)
         VELK_ERROR("Particle limit %d is out of range (0 to %d)", limit, kMaxParticleLimit);
-    key.emitter.particles = std::make_unique<Particle[]>(static_cast<std::size_t>(limit));
+    // A second limit key replaces the first.
+    key.budget.used += limit - key.emitter.limit;
+    if (key.budget.used > kMaxParticleFileSlots)
+        VELK_ERROR("Particle file %s asks for more than %d particle slots", key.budget.fileName.c_str(),
+                   kMaxParticleFileSlots);
     key.emitter.limit = limit;
 }
 
@@ -210,8 +224,8 @@ constexpr OtherKey kOtherKeys[] = {
     {"explosion_parts", [](KeyContext& k) { k.emitter.explosionParts = k.reader.NextInt(k.cursor); }},
 };
 
-void ReadKey(const Parcon& reader, const ParconList& list, ParticleEmitter& emitter) {
-    KeyContext key{reader, ParconCursor{&list, 0}, emitter};
+void ReadKey(const Parcon& reader, const ParconList& list, ParticleEmitter& emitter, SlotBudget& budget) {
+    KeyContext key{reader, ParconCursor{&list, 0}, emitter, budget};
     const char* name = reader.FirstItemValue(key.cursor);
     if (!name) return;
     for (const CurveKey& k : kCurveKeys)
@@ -253,44 +267,51 @@ void FinishEmitter(ParticleEmitter& emitter) {
     emitter.emitting = true;
 }
 
-std::unique_ptr<ParticleEmitter> ReadGenerator(const Parcon& reader, const ParconList& generator) {
+// Resets the emitter and reads the key lists at positions 1 onward of the list; the
+// emitter is left emitting, its slots not yet made.
+void ParseEmitter(ParticleEmitter& emitter, const Parcon& reader, const ParconList& list, SlotBudget& budget) {
+    emitter = ParticleEmitter{};
+    ParconCursor cursor{&list, 0};
+    while (reader.Advance(cursor))
+        if (const ParconList* keyList = reader.CurrentItemText(cursor)) ReadKey(reader, *keyList, emitter, budget);
+    FinishEmitter(emitter);
+}
+
+// A file whose root holds one emitter's key lists.
+std::unique_ptr<ParticleEmitter> LoadEmitterFile(const std::string& fileName, SlotBudget& budget) {
+    Parcon reader;
+    const auto root = ReadParconFile(reader, fileName);
+    auto emitter = std::make_unique<ParticleEmitter>();
+    ParseEmitter(*emitter, reader, *root, budget);
+    return emitter;
+}
+
+std::unique_ptr<ParticleEmitter> ReadGenerator(const Parcon& reader, const ParconList& generator, SlotBudget& budget) {
     const ParconCursor start{&generator, 0};
     if (reader.HasNext(start)) {
         ParconCursor name = start;
-        return LoadEmitterFile(reader.NextString(name));
+        return LoadEmitterFile(reader.NextString(name), budget);
     }
     auto emitter = std::make_unique<ParticleEmitter>();
-    ParseEmitter(*emitter, reader, generator);
+    ParseEmitter(*emitter, reader, generator, budget);
     return emitter;
 }
 
 }  // namespace
 
-void ParseEmitter(ParticleEmitter& emitter, const Parcon& reader, const ParconList& list) {
-    emitter = ParticleEmitter{};
-    ParconCursor cursor{&list, 0};
-    while (reader.Advance(cursor))
-        if (const ParconList* keyList = reader.CurrentItemText(cursor)) ReadKey(reader, *keyList, emitter);
-    FinishEmitter(emitter);
-}
-
-std::unique_ptr<ParticleEmitter> LoadEmitterFile(const std::string& fileName) {
-    Parcon reader;
-    const auto root = ReadParconFile(reader, fileName);
-    auto emitter = std::make_unique<ParticleEmitter>();
-    ParseEmitter(*emitter, reader, *root);
-    return emitter;
-}
-
 bool ParseParticleFile(const std::string& fileName, ParticleSystem& system) {
     ParticleSystem_Destroy(system);
     Parcon reader;
     const auto root = ReadParconFile(reader, fileName);
+    SlotBudget budget{fileName};
     ParconCursor cursor{root.get(), 0};
     while (reader.Advance(cursor)) {
         const ParconList* list = reader.CurrentItemText(cursor);
         if (list && SameWord(reader.FirstItemValue(ParconCursor{list, 0}), "generator"))
-            system.emitters.push_back(ReadGenerator(reader, *list));
+            system.emitters.push_back(ReadGenerator(reader, *list, budget));
     }
+    // Only once the whole file is read and within its bound.
+    for (const auto& emitter : system.emitters)
+        emitter->particles = std::make_unique<Particle[]>(static_cast<std::size_t>(emitter->limit));
     return !system.emitters.empty();
 }

@@ -4,21 +4,16 @@
 // fatal.
 //
 // ParseParticleFile  empties a system and fills it from a particle file
-// LoadEmitterFile    a new emitter from a file whose root holds its key lists
-// ParseEmitter       resets an emitter and reads its key lists
-#include <memory>
 #include <string>
 
-#include "formats/parcon.h"
-
-struct ParticleEmitter;
 struct ParticleSystem;
 
-// More slots than any effect draws; bounds what one file can make the engine allocate.
+// More slots than any effect draws; bounds what one emitter can make the engine allocate.
 inline constexpr int kMaxParticleLimit = 100000;
+// Ten emitters at their limit (about 68 MB of slots); bounds what one file, its referenced
+// emitter files included, can make the engine allocate.
+inline constexpr int kMaxParticleFileSlots = 1000000;
 
-// True when the system holds at least one emitter.
+// True when the system holds at least one emitter. The slots are made only once the whole
+// file is read, so a file past its bound ends before any of them is allocated.
 bool ParseParticleFile(const std::string& fileName, ParticleSystem& system);
-std::unique_ptr<ParticleEmitter> LoadEmitterFile(const std::string& fileName);
-// Reads the key lists at positions 1 onward of the list. The emitter is left emitting.
-void ParseEmitter(ParticleEmitter& emitter, const Parcon& reader, const ParconList& list);

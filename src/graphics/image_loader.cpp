@@ -106,11 +106,14 @@ bool StartsAsJpeg(const uint8_t* buffer, std::size_t size) {
     return at > 0 && at < size && buffer[at] == 0xD8;
 }
 
-// What the marker walk has seen so far: the kind of frame and the huffman tables defined
-// (one bit per slot, DC and AC).
+// What the marker walk has seen so far: the kind of frame, the huffman tables defined
+// (one bit per slot, DC and AC), the quantisation tables defined and those the frame's
+// components use.
 struct JpegTables {
     bool progressive = false;
     unsigned defined[2] = {0, 0};
+    unsigned quantDefined = 0;
+    unsigned quantUsed = 0;
 };
 
 uint16_t SegmentLength(const uint8_t* buffer, std::size_t size, std::size_t at) {
@@ -135,9 +138,31 @@ bool ReadHuffmanSegment(const uint8_t* buffer, std::size_t size, std::size_t at,
     return true;
 }
 
+// The slots one quantisation-table segment fills: 64 values each, of one or two bytes.
+void ReadQuantSegment(const uint8_t* buffer, std::size_t size, std::size_t at, JpegTables& tables) {
+    long remaining = SegmentLength(buffer, size, at) - 2;
+    at += 2;
+    while (remaining > 0) {
+        const uint8_t table = ByteAt(buffer, size, at++);
+        if ((table & 15) > 3) return;  // refused by the decoder itself
+        tables.quantDefined |= 1u << (table & 15);
+        const long values = table >> 4 == 0 ? 64 : 128;
+        at += static_cast<std::size_t>(values);
+        remaining -= 1 + values;
+    }
+}
+
+// The quantisation slots a frame header's components name.
+void ReadFrameHeader(const uint8_t* buffer, std::size_t size, std::size_t at, JpegTables& tables) {
+    const std::size_t components = ByteAt(buffer, size, at + 7);
+    tables.quantUsed = 0;
+    for (std::size_t i = 0; i < components; ++i) tables.quantUsed |= 1u << (ByteAt(buffer, size, at + 10 + 3 * i) & 3);
+}
+
 // The decoder reads a scan with whatever its table slots hold, defined or not: every
 // table the scan decodes with must have been defined before it.
 bool ScanTablesDefined(const uint8_t* buffer, std::size_t size, std::size_t at, const JpegTables& tables) {
+    if ((tables.quantUsed & ~tables.quantDefined) != 0) return false;
     const std::size_t components = ByteAt(buffer, size, at + 2);
     const std::size_t spectral = at + 3 + 2 * components;
     const bool firstSpectral = ByteAt(buffer, size, spectral) == 0;
@@ -152,8 +177,9 @@ bool ScanTablesDefined(const uint8_t* buffer, std::size_t size, std::size_t at, 
     return true;
 }
 
-// The decoder writes past its tables for a huffman table of more than 256 symbols and
-// reads out of them for a scan that uses a table never defined, so the segments are
+// The decoder writes past its tables for a huffman table of more than 256 symbols, reads
+// out of them for a scan that uses a table never defined, and dequantises with
+// uninitialised memory for a quantisation table never defined, so the segments are
 // checked first. Markers are found as the decoder finds them: 0xFF, fill bytes 0xFF, then
 // a code; 0x00 after 0xFF is entropy-coded data.
 bool JpegTablesSound(const uint8_t* buffer, std::size_t size) {
@@ -166,7 +192,11 @@ bool JpegTablesSound(const uint8_t* buffer, std::size_t size) {
         const uint8_t code = buffer[at++];
         if (code == 0xD9) break;
         if (code == 0x00 || code == 0x01 || code == 0xD8 || (code >= 0xD0 && code <= 0xD7)) continue;  // no length
-        if (code == 0xC0 || code == 0xC1 || code == 0xC2) tables.progressive = code == 0xC2;
+        if (code == 0xC0 || code == 0xC1 || code == 0xC2) {
+            tables.progressive = code == 0xC2;
+            ReadFrameHeader(buffer, size, at, tables);
+        }
+        if (code == 0xDB) ReadQuantSegment(buffer, size, at, tables);
         if (code == 0xC4 && !ReadHuffmanSegment(buffer, size, at, tables)) return false;
         if (code == 0xDA && !ScanTablesDefined(buffer, size, at, tables)) return false;
         at += std::max<std::size_t>(2, SegmentLength(buffer, size, at));

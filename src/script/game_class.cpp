@@ -7,6 +7,7 @@
 #include "core/string_utils.h"
 #include "script/lua_arguments.h"
 #include "script/lua_base.h"
+#include "script/lua_guard.h"
 #include "script/scene_walk.h"
 
 namespace {
@@ -274,7 +275,7 @@ int GameClass::protectedSetupStep(lua_State* L, bool finalize) {
     int status = 0;
     {
         const SceneWalk walk;
-        lua_pushcfunction(L, runSetupStep);
+        lua_pushcfunction(L, LuaGuarded<runSetupStep>);
         lua_pushlightuserdata(L, &step);
         lua_pushvalue(L, 2);
         status = LuaPcallClosingWalks(L, 2, 0, 0);

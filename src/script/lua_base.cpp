@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "graphics/sprite_batch.h"
 #include "script/lua_bound.h"
+#include "script/lua_guard.h"
 #include "script/lua_heap.h"
 #include "script/scene_walk.h"
 #include "storage/storage.h"
@@ -129,11 +130,11 @@ int ResumeClosingWalks(lua_State* L) {
 }
 
 void ReplaceErrorLandings(lua_State* L) {
-    lua_register(L, "pcall", ProtectedCall);
-    lua_register(L, "xpcall", ProtectedCallWithHandler);
+    LuaRegisterGuarded(L, "pcall", ProtectedCall);
+    LuaRegisterGuarded(L, "xpcall", ProtectedCallWithHandler);
     lua_getglobal(L, "coroutine");
     lua_getfield(L, -1, "resume");
-    lua_pushcclosure(L, ResumeClosingWalks, 1);
+    lua_pushcclosure(L, LuaGuarded<ResumeClosingWalks>, 1);
     lua_setfield(L, -2, "resume");
     lua_pop(L, 1);
 }

@@ -8,6 +8,7 @@
 
 #include "script/lua_base.h"
 #include "script/lua_bound.h"
+#include "script/lua_guard.h"
 
 template <class T>
 struct MethodEntry {
@@ -20,10 +21,10 @@ class LuaBinder {
 public:
     static void Register(lua_State* L) {
         LuaOpenObjectModel(L);
-        lua_pushcfunction(L, create);
+        lua_pushcfunction(L, LuaGuarded<create>);
         lua_setglobal(L, T::kClassName);
         luaL_newmetatable(L, T::kClassName);
-        lua_pushcfunction(L, gc);
+        lua_pushcfunction(L, LuaGuarded<gc>);
         lua_setfield(L, -2, "__gc");
         lua_pop(L, 1);
     }
@@ -75,7 +76,7 @@ private:
         for (int row = 0; T::methods[row].name; ++row) {
             lua_pushnumber(L, row);
             lua_pushstring(L, T::methods[row].name);
-            lua_pushcclosure(L, thunk, kThunkUpvalues);
+            lua_pushcclosure(L, LuaGuarded<thunk>, kThunkUpvalues);
             lua_rawseti(L, -2, row + 1);
         }
         lua_pushlightuserdata(L, const_cast<char*>(&kClosuresKey));

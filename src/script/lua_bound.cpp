@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "script/lua_base.h"
+#include "script/lua_guard.h"
 
 struct ObjectModel;
 
@@ -148,7 +149,7 @@ ObjectModel& OpenModel(lua_State* L) {
     lua_pushlightuserdata(L, &g_closeKey);
     lua_newuserdata(L, 0);
     lua_newtable(L);
-    lua_pushcfunction(L, FinishClosing);
+    lua_pushcfunction(L, LuaGuarded<FinishClosing>);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);

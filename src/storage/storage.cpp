@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/out_of_memory.h"
 #include "platform/linux/storage_linux.h"
 #include "storage/file_system_container.h"
 #include "storage/pack_container.h"
@@ -129,6 +130,7 @@ int SearchFiles(const std::string& pattern, FileInfoMap& map, bool files, bool d
 }
 
 FileData LoadFile(const std::string& name, int32_t* size, bool required) {
+    NoteFileLoaded(name.c_str());
     StorageState& state = State();
     {
         const std::shared_lock lock(state.mutex);
@@ -140,6 +142,7 @@ FileData LoadFile(const std::string& name, int32_t* size, bool required) {
 }
 
 FileStream OpenFileDirectly(const std::string& name) {
+    NoteFileLoaded(name.c_str());
     StorageState& state = State();
     {
         const std::shared_lock lock(state.mutex);

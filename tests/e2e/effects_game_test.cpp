@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -47,12 +48,21 @@ protected:
     // Runs the game, checks its exit status and log, and reads the window-sized picture
     // its script saved as "shot.bmp".
     void RunForScreenshot(const GameExpectation& expectation, DecodedImage& shot) {
-        const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
-        ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
-        EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
+        ASSERT_EQ(RunAndCheck(expectation, 0).exitStatus, 0);
         const std::string bytes = ReadWholeFile(copy_ / "user/shot.bmp");
         ASSERT_NE(TryDecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), shot), 0);
         ASSERT_EQ(shot.width, 640);
+    }
+
+    // Runs the game; checks its exit status and log.
+    GameResult RunAndCheck(const GameExpectation& expectation, int status) {
+        const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
+        EXPECT_EQ(result.exitStatus, status) << DescribeGameResult(result);
+        EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
+        return result;
+    }
+    void WriteDot() const {
+        copy_.Write("data/dot.png", EncodeImage(FixtureFormat::Png, 8, 8, 4, std::vector<uint8_t>(8 * 8 * 4, 255)));
     }
 
     TempDir copy_;
@@ -60,7 +70,7 @@ protected:
 
 TEST_F(GeneratedGame, ParticlesAndMasksThroughTheScripts) {
     Copy("effects");
-    copy_.Write("data/dot.png", EncodeImage(FixtureFormat::Png, 8, 8, 4, std::vector<uint8_t>(8 * 8 * 4, 255)));
+    WriteDot();
     copy_.Write("data/hit.png", MaskImage(20, 10, LeftHalf));
     copy_.Write("data/fx.txt",
                 "# one still, white, additive particle\n"
@@ -83,6 +93,40 @@ TEST_F(GeneratedGame, ParticlesAndMasksThroughTheScripts) {
     EXPECT_EQ(rgb(320, 240), 0xFFFFFFu) << "the particle";
     EXPECT_EQ(rgb(320 + 7, 240 + 7), 0xFFFFFFu);
     EXPECT_EQ(rgb(320 + 9, 240), 0x400000u) << "the background (bytes R, G, B)";
+}
+
+// A 101 KB file of 1,000 emitters at their limit would ask for about 6.8 GB of slots: it
+// ends the game naming the file and the bound, with nothing of it allocated.
+TEST_F(GeneratedGame, AParticleFileAskingTooManySlotsIsFatalBeforeAllocating) {
+    Copy("particle_bound");
+    WriteDot();
+    std::string file;
+    for (int i = 0; i < 1000; ++i) file += "(generator (texture dot) (particle_limit 100000) (flow 0 1000))\n";
+    copy_.Write("data/big.txt", file);
+    const GameExpectation expectation = ParseExpectation(
+        "exit 3\nlog fx: starting big.txt\nlog Particle file big.txt asks for more than 1000000 particle slots\n"
+        "no-log fx: big.txt started");
+    const GameResult result = RunAndCheck(expectation, 3);
+    EXPECT_LT(result.peakResidentKb, 512 * 1024) << "the game's peak resident size, KiB";
+    std::printf("peak resident size of the game: %ld KiB\n", result.peakResidentKb);
+}
+
+// Memory that runs out inside a script's call (each start of "one.txt" takes 6.8 MB of
+// slots, under a capped address space) ends the game as the fatal error naming the
+// function, the file being loaded and the script line, not as a crash. The sanitizer's
+// own allocator reports running out itself, so this runs in the plain build only.
+TEST_F(GeneratedGame, RunningOutOfMemoryInAScriptCallIsFatal) {
+#ifdef VELK_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator ends the process itself";
+#endif
+    Copy("out_of_memory");
+    WriteDot();
+    copy_.Write("data/one.txt", "(generator (texture dot) (particle_limit 100000))\n");
+    const GameExpectation expectation = ParseExpectation(
+        "exit 3\naddress-limit 512\ntime-limit 60\nlog memory: 20 systems\n"
+        "log gfx_particle_start: out of memory while loading one.txt\nlog at [string \"init.lua\"]:10\n"
+        "no-log memory: never ran out");
+    RunAndCheck(expectation, 3);
 }
 
 // The components game's images: a 32 x 32 nine-patch sheet whose patches (columns and

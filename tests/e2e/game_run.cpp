@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +28,11 @@ std::string DescribeGameResult(const GameResult& result) {
 
 namespace {
 
-double ReadSeconds(std::istringstream& rest, const std::string& line) {
-    double seconds = 0;
-    if (!(rest >> seconds) || seconds <= 0) throw std::runtime_error("expect.txt: bad seconds in: " + line);
-    return seconds;
+// Seconds, or mebibytes.
+double ReadPositive(std::istringstream& rest, const std::string& line) {
+    double value = 0;
+    if (!(rest >> value) || value <= 0) throw std::runtime_error("expect.txt: bad number in: " + line);
+    return value;
 }
 
 std::optional<int> ReadExitStatus(std::istringstream& rest, const std::string& line) {
@@ -75,6 +77,11 @@ std::string RestOfLine(std::istringstream& rest) {
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "xdg-data").c_str(), 1);
     for (const auto& [name, value] : expectation.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (expectation.addressLimitMb) {
+        const rlimit limit{static_cast<rlim_t>(*expectation.addressLimitMb) << 20,
+                           static_cast<rlim_t>(*expectation.addressLimitMb) << 20};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     if (expectation.beforeStart && !expectation.beforeStart()) _exit(126);
     execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -105,13 +112,15 @@ GameExpectation ParseExpectation(const std::string& text) {
         } else if (directive == "no-log") {
             expectation.absentLines.push_back(RestOfLine(rest));
         } else if (directive == "time-limit") {
-            expectation.timeLimit = ReadSeconds(rest, line);
+            expectation.timeLimit = ReadPositive(rest, line);
         } else if (directive == "terminate-after") {
-            expectation.terminateAfter = ReadSeconds(rest, line);
+            expectation.terminateAfter = ReadPositive(rest, line);
         } else if (directive == "terminate-when") {
             expectation.terminateWhen = RestOfLine(rest);
         } else if (directive == "env") {
             expectation.environment.push_back(ReadVariable(rest, line));
+        } else if (directive == "address-limit") {
+            expectation.addressLimitMb = static_cast<long>(ReadPositive(rest, line));
         } else {
             throw std::runtime_error("expect.txt: unknown directive in: " + line);
         }
@@ -131,11 +140,12 @@ GameResult RunGame(const std::filesystem::path& executable, const std::filesyste
     const auto started = Clock::now();
     bool terminated = false;
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         if (elapsed > expectation.timeLimit) {
             kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            wait4(child, &status, 0, &usage);
             result.timedOut = true;
             break;
         }
@@ -148,6 +158,7 @@ GameResult RunGame(const std::filesystem::path& executable, const std::filesyste
     result.ended = Clock::now();
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.peakResidentKb = usage.ru_maxrss;
     result.log = ReadWholeFile(folder / "user" / "log.txt");
     result.output = ReadWholeFile(folder / "output.txt");
     return result;

@@ -18,6 +18,7 @@
 //   terminate-after S   SIGTERM is sent after S seconds (a game that never ends itself)
 //   terminate-when TEXT SIGTERM is sent once "log.txt" has a line containing TEXT
 //   env NAME=VALUE      the engine runs with this environment variable
+//   address-limit MB   the engine's address space is capped at MB mebibytes
 struct GameExpectation {
     std::optional<int> exitStatus = 0;  // empty: any non-zero status
     struct LogLine {
@@ -31,6 +32,7 @@ struct GameExpectation {
     std::optional<double> terminateAfter;
     std::optional<std::string> terminateWhen;
     std::vector<std::pair<std::string, std::string>> environment;
+    std::optional<long> addressLimitMb;
     // Runs in the forked child just before the engine starts (limits, namespaces); false
     // ends the child with status 126. Not an "expect.txt" directive.
     std::function<bool()> beforeStart;
@@ -43,6 +45,7 @@ struct GameResult {
     bool timedOut = false;
     std::optional<int> exitStatus;  // empty when a signal ended the process
     int signal = 0;
+    long peakResidentKb = 0;  // the game's largest resident size
     std::string log;     // the portable folder's "log.txt"
     std::string output;  // standard output and error together
     std::chrono::steady_clock::time_point ended;  // when the process was seen gone

@@ -80,6 +80,8 @@ std::vector<std::string> ImageSeeds() {
             seeds.push_back(EncodeImage(format, 5, 3, channels, PatternPixels(5, 3, channels)));
     const auto dds = DdsSeeds();
     seeds.insert(seeds.end(), dds.begin(), dds.end());
+    // Without quantisation tables: refused before the decoder sees it.
+    seeds.push_back(WithoutJpegSegments(EncodeImage(FixtureFormat::Jpg, 5, 3, 3, PatternPixels(5, 3, 3)), 0xDB));
     return seeds;
 }
 
@@ -144,6 +146,9 @@ std::vector<std::string> OggSeeds() {
                                       EncodeOgg(6, 8000, ToneFloats(6, 8000, 300, 220, 0.3))};
     const auto damaged = DamagedOggs(seeds[0]);
     for (std::size_t i = 0; i < damaged.size(); i += 7) seeds.push_back(damaged[i].bytes);
+    // A Vorbis link chained to one that is not: the library's failed open keeps 8 bytes
+    // (its leak, suppressed).
+    seeds.push_back(seeds[0] + EncodeOggWithoutVorbis(1));
     return seeds;
 }
 

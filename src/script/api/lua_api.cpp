@@ -35,6 +35,7 @@
 #include "script/components/video_player_component.h"
 #include "script/lua_base.h"
 #include "script/lua_binder.h"
+#include "script/lua_guard.h"
 #include "script/scene/game_object.h"
 #include "script/scene/layer.h"
 #include "script/scene/scene.h"
@@ -250,7 +251,7 @@ void RegisterLuaApi() {
     ForgetBitmapHandles();
     ForgetEffectHandles();
     ResetGfxState();
-    for (const luaL_Reg& function : kFlatFunctions) lua_register(L, function.name, function.func);
+    for (const luaL_Reg& function : kFlatFunctions) LuaRegisterGuarded(L, function.name, function.func);
     lua_newtable(L);
     lua_setglobal(L, "mouse");
     lua_newtable(L);

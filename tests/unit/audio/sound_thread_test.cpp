@@ -73,6 +73,25 @@ TEST_F(SoundThreadTest, AShutdownRightAfterStartWaitsForNothing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// A library that calls exit() while sound plays (the X library on a lost display did)
+// ends the process with its status: the running sound thread is stopped first, not left
+// for its destructor to call std::terminate.
+TEST_F(SoundThreadTest, ExitWhileTheThreadRunsKeepsItsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WavSpec spec;
+    spec.rate = 11025;
+    dir_.Write("sounds/hum.wav", MakeWav(spec, TonePcm16(1, 11025, 11025, 440, 0.5)));
+    EXPECT_EXIT(
+        {
+            StartSoundThread();
+            QueueLoadSounds("sounds/*");
+            QueuePlaySound("hum", true, 1);
+            WaitFor([] { return IsSoundPlayingNow("hum"); });
+            std::exit(7);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
 // Run by the test below in a fresh process: OpenAL keeps the driver of its first call.
 TEST(SoundThreadChild, StartsAndStopsWithoutADevice) {
     if (!std::getenv("VELK_SOUND_CHILD")) GTEST_SKIP() << "run in a child process only";

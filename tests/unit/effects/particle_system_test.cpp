@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "effects/particle_loader.h"
 #include "graphics/render_d3d.h"
 #include "particle_fixture.h"
 
@@ -138,6 +139,30 @@ TEST_F(ParticleTest, FileErrorsAreFatal) {
             << c.file;
     EXPECT_EXIT(Fatal([] { ParticleSystem_Load("missing.txt"); }), testing::ExitedWithCode(kExitFatal),
                 "Parcon Error: Cannot find file missing.txt!");
+}
+
+std::string Generators(int count, const std::string& generator) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += generator + "\n";
+    return text;
+}
+
+// Ten emitters at their limit fill a file's bound; one slot more, inline or in a
+// referenced emitter file, ends the load before any slot is made.
+TEST_F(ParticleTest, AFileIsBoundedInItsTotalSlots) {
+    const std::string full = "(generator (texture dot) (particle_limit 100000))";
+    dir_.Write("one.txt", "(texture dot) (particle_limit 1)");
+    const ParticleSystemPtr system = LoadFile(Generators(10, full));
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->emitters.size(), 10u);
+    EXPECT_EQ(system->emitters[9]->limit, kMaxParticleLimit);
+    // A later limit key replaces the emitter's earlier one.
+    EXPECT_TRUE(LoadFile(Generators(9, full) + "(generator (texture dot)" + Generators(20, "(particle_limit 100000)") + ")"));
+    const char* const message = "Particle file fx.txt asks for more than 1000000 particle slots";
+    for (const std::string& over : {Generators(10, full) + "(generator (texture dot) (particle_limit 1))",
+                                    Generators(10, full) + "(generator one.txt)", Generators(1000, full)})
+        EXPECT_EXIT(Fatal([&] { LoadFile(over); }), testing::ExitedWithCode(kExitFatal), testing::HasSubstr(message))
+            << over.size();
 }
 
 TEST_F(ParticleTest, BurstsAtEveryWrapOfALoopedCycle) {

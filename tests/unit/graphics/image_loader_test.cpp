@@ -271,6 +271,27 @@ TEST(ImageLoader, JpegScansMustUseDefinedHuffmanTables) {
     }
 }
 
+// Without its quantisation tables the decoder would dequantise with whatever its fresh
+// tables held: baseline and progressive frames are refused; tables that come after the
+// frame header, before the scan, still count.
+TEST(ImageLoader, JpegFramesMustHaveTheirQuantisationTables) {
+    const std::string jpg = EncodeImage(FixtureFormat::Jpg, 16, 16, 3, PatternPixels(16, 16, 3));
+    const std::string bare = WithoutJpegSegments(jpg, 0xDB);
+    ASSERT_LT(bare.size(), jpg.size());
+    ASSERT_EQ(bare.find("\xFF\xDB"), std::string::npos);
+    EXPECT_EQ(Decode(bare).channels, 0);
+    std::string progressive = bare;
+    progressive[progressive.find("\xFF\xC0") + 1] = '\xC2';
+    EXPECT_EQ(Decode(progressive).channels, 0);
+    // The tables moved to just before the scan.
+    const std::size_t tablesAt = jpg.find("\xFF\xDB");
+    const std::size_t scanAt = jpg.find("\xFF\xDA");
+    const std::string tables = jpg.substr(tablesAt, jpg.find("\xFF\xC0") - tablesAt);
+    const std::size_t bareScan = bare.find("\xFF\xDA");
+    ASSERT_EQ(jpg.size() - scanAt, bare.size() - bareScan);
+    EXPECT_EQ(Decode(bare.substr(0, bareScan) + tables + bare.substr(bareScan)).channels, 3);
+}
+
 // The decoder reads these numbers into an int unchecked: one past its range is refused.
 TEST(ImageLoader, PnmHeaderNumbersMustFitAnInt) {
     const std::string pixels(5 * 3 * 3, '\x40');
