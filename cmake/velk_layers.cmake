@@ -5,7 +5,8 @@
 #   velk_layer_target(<var> <layer>)   the library of a layer: platform/linux is velk_platform_linux
 #   velk_add_layers([UP_TO <layer>] [EXCLUDE <sources>...] [DEPENDS <libraries>...])
 #       the libraries from the bottom up to <layer> (all by default), less the sources
-#       named; DEPENDS are linked by the bottom layer, for all above it
+#       named; DEPENDS are linked by the bottom layer, for all above it. Sets
+#       VELK_LAYER_TARGETS to the libraries made, bottom up.
 get_filename_component(VELK_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 set(VELK_LAYER_LIST ${VELK_SOURCE_ROOT}/layers.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELK_LAYER_LIST})
@@ -33,6 +34,7 @@ function(velk_add_layers)
   file(STRINGS ${VELK_LAYER_LIST} layers REGEX "^[^#]")
   set(visible)
   set(below)
+  set(made)
   foreach(layer ${layers})
     list(APPEND visible ${layer})
     velk_layer_target(target ${layer})
@@ -51,8 +53,10 @@ function(velk_add_layers)
       target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
     endif()
     set(below ${target})
+    list(APPEND made ${target})
     if(layer STREQUAL ARG_UP_TO)
       break()
     endif()
   endforeach()
+  set(VELK_LAYER_TARGETS ${made} PARENT_SCOPE)
 endfunction()
