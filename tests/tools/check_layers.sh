@@ -1,5 +1,6 @@
 #!/bin/sh
-# Fails when a file under src/ includes a header from a folder above its own. The folders,
+# Fails when a file under src/ includes a header from a folder above its own, or by a
+# relative path out of its folder (which the build's include roots cannot see). The folders,
 # from the bottom layer up, are those of src/layers.txt; a file belongs to the longest
 # folder that holds it. The process entry (platform/linux/main.cpp) is the one file above all.
 set -eu
@@ -27,7 +28,11 @@ FILENAME != "platform/linux/main.cpp" && /^[ \t]*#[ \t]*include[ \t]*"/ {
     sub(/^[^"]*"/, "", header)
     sub(/".*/, "", header)
     target = layer(header)
-    if (target > own) {
+    if (header ~ /(^|\/)\.\.\//) {
+        # A path out of the own folder would pass the include roots unseen.
+        printf "%s:%d: includes %s, by a path out of its folder\n", FILENAME, FNR, header
+        failed = 1
+    } else if (target > own) {
         printf "%s:%d: includes %s, a layer above %s\n", FILENAME, FNR, header, order[own]
         failed = 1
     }
