@@ -35,7 +35,7 @@
 #include "platform/linux/window.h"
 #include "script/api/lua_api.h"
 #include "script/api/lua_api_effects.h"
-#include "script/console.h"
+#include "script/console/console.h"
 #include "script/lua_base.h"
 #include "script/lua_bound.h"
 #include "script/scene/scene.h"

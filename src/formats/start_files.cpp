@@ -61,6 +61,9 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// Spelled out for the fuzz build's compiler, which does not deduce it for an aggregate.
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // An absent key leaves its field as it is.
 template <std::size_t N>

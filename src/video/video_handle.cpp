@@ -104,3 +104,8 @@ void CloseVideoClip(VideoHandle& handle) {
     if (OgvVideoManager* const manager = GetVideoManager()) manager->destroyVideoClip(handle.clip);
     handle.clip = nullptr;
 }
+
+bool IsVideoFinished(const VideoHandle& handle) {
+    OgvVideoClip* const clip = handle.clip;
+    return clip && clip->isEndOfFile() && !clip->getFrameQueue().getFirstAvailableFrame();
+}

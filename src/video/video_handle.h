@@ -5,6 +5,7 @@
 //                                 manager or a name. Unplayable files are fatal.
 //   UpdateVideoClip(handle, dt)   advances the clip and uploads the frame that is due
 //   CloseVideoClip(handle)        releases the texture and destroys the clip
+//   IsVideoFinished(handle)       the clip's file is read to its end and no frame is left
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,3 +27,4 @@ struct VideoHandle {
 Texture* OpenVideoClip(VideoHandle& handle, const std::string& name);
 void UpdateVideoClip(VideoHandle& handle, float dt);
 void CloseVideoClip(VideoHandle& handle);
+bool IsVideoFinished(const VideoHandle& handle);

@@ -1,14 +1,15 @@
 #!/bin/sh
-# Fails when a file under src/ includes a header from a folder above its own. The folders,
-# from the bottom layer up, as the layout lists them; a file belongs to the longest folder
-# that holds it. The process entry (platform/linux/main.cpp) is the one file above all.
+# Fails when a file under src/ includes a header from a folder above its own, or by a
+# relative path out of its folder (which the build's include roots cannot see). The folders,
+# from the bottom layer up, are those of src/layers.txt; a file belongs to the longest
+# folder that holds it. The process entry (platform/linux/main.cpp) is the one file above all.
 set -eu
 src=${1:-$(dirname "$0")/../../src}
 cd "$src"
-find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||' | sort | xargs awk '
+layers=$(grep -v '^#' layers.txt | tr '\n' ' ')
+find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||' | sort | xargs awk -v layers="$layers" '
 BEGIN {
-    n = split("platform/linux platform/d3d9 platform/gl core storage formats net graphics text " \
-              "effects audio video script script/scene script/components script/api script/console app", order, " ")
+    n = split(layers, order, " ")
     for (i = 1; i <= n; ++i) rank[order[i]] = i
     failed = 0
 }
@@ -27,7 +28,11 @@ FILENAME != "platform/linux/main.cpp" && /^[ \t]*#[ \t]*include[ \t]*"/ {
     sub(/^[^"]*"/, "", header)
     sub(/".*/, "", header)
     target = layer(header)
-    if (target > own) {
+    if (header ~ /(^|\/)\.\.\//) {
+        # A path out of the own folder would pass the include roots unseen.
+        printf "%s:%d: includes %s, by a path out of its folder\n", FILENAME, FNR, header
+        failed = 1
+    } else if (target > own) {
         printf "%s:%d: includes %s, a layer above %s\n", FILENAME, FNR, header, order[own]
         failed = 1
     }

@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/texture.h"
-#include "ogv_video_clip.h"
 #include "script/lua_base.h"
 
 const MethodEntry<VideoPlayerComponent> VideoPlayerComponent::methods[] = {
@@ -51,8 +50,7 @@ void VideoPlayerComponent::updateSize() {
 }
 
 bool VideoPlayerComponent::isPlaying() const {
-    OgvVideoClip* const clip = video_ ? video_->clip : nullptr;
-    return !clip || !clip->isEndOfFile() || clip->getFrameQueue().getFirstAvailableFrame();
+    return !video_ || !IsVideoFinished(*video_);
 }
 
 void VideoPlayerComponent::update(float dt) {

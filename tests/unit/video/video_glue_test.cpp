@@ -1,5 +1,5 @@
 // The video glue on the software device: frames reach the texture, the last one stays,
-// alpha-packed frames, and what reopening leaves behind.
+// alpha-packed frames, when a clip is finished, and what reopening leaves behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +95,20 @@ TEST_F(VideoGlue, ReopeningLeavesNoFilesOrTexturesBehind) {
     EXPECT_EQ(OpenFileCount(), files);
     EXPECT_EQ(AllTextures().size(), textures);
     EXPECT_EQ(Pixel(0, 0), 0xFF000000u | Grey(FlatFrameLuma(0)));
+}
+
+// A clip is finished once its file is read to the end and its last frame is shown, not
+// when the reading ends with frames still queued.
+TEST_F(VideoGlue, FinishedOnlyOnceTheLastFrameIsShown) {
+    EXPECT_FALSE(IsVideoFinished(handle_)) << "no clip";
+    dir_.Write("clip.ogv", MakeTheoraVideo({}));
+    OpenVideoClip(handle_, "clip.ogv");
+    UpdateVideoClip(handle_, 0);
+    EXPECT_FALSE(IsVideoFinished(handle_));
+    const uint32_t last = 0xFF000000u | Grey(FlatFrameLuma(9));
+    for (int n = 0; n < 40 && !IsVideoFinished(handle_); ++n) UpdateVideoClip(handle_, 0.04f);
+    EXPECT_TRUE(IsVideoFinished(handle_));
+    EXPECT_EQ(Pixel(10, 10), last) << "finished before its last frame was shown";
 }
 
 TEST_F(VideoGlue, NothingWithoutAManagerOrAName) {

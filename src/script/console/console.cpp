@@ -1,4 +1,4 @@
-#include "script/console.h"
+#include "script/console/console.h"
 
 #include <algorithm>
 #include <cmath>

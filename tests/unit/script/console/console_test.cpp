@@ -1,6 +1,6 @@
 // The developer console: its keys, its output and the fade, the stored history, its
 // drawing on a letterboxed window, and output arriving from another thread.
-#include "script/console.h"
+#include "script/console/console.h"
 
 #include <gtest/gtest.h>
 
