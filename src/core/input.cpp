@@ -202,6 +202,8 @@ void QueueInputEvent(int type, int value, int x, int y, bool repeat) {
         {type, value, ToVirtual(x, view.offset_x, view.scale_x), ToVirtual(y, view.offset_y, view.scale_y), repeat});
 }
 
+void SetInputViewport(const InputViewport& viewport) { g_input.viewport = viewport; }
+
 void SwapInputQueues() {
     g_input.read_queue.clear();
     std::swap(g_input.read_queue, g_input.write_queue);

@@ -145,8 +145,8 @@ void UpdateViewportScale() {
             static_cast<float>((r.windowHeight - static_cast<int>(static_cast<float>(r.virtualHeight) * s)) / 2);
     }
     // Window input is turned into virtual coordinates with the same mapping.
-    g_input.viewport = {r.scaleX, r.scaleY, r.offsetX, r.offsetY, static_cast<float>(r.workWidth),
-                        static_cast<float>(r.workHeight)};
+    SetInputViewport({r.scaleX, r.scaleY, r.offsetX, r.offsetY, static_cast<float>(r.workWidth),
+                      static_cast<float>(r.workHeight)});
 }
 
 void MatrixPerspectiveOffCenter(float out[16], float left, float right, float bottom, float top, float zn, float zf) {
