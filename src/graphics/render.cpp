@@ -14,6 +14,7 @@
 #include "graphics/render_d3d.h"
 #include "graphics/render_gl.h"
 #include "graphics/sprite_batch.h"
+#include "platform/linux/window.h"
 
 RendererState g_renderer;
 
@@ -87,7 +88,7 @@ void ApplyRenderConfig() {
     g_renderer.virtualHeight = g_config.height;
     g_renderer.configWindowWidth = g_config.window_width;
     g_renderer.configWindowHeight = g_config.window_height;
-    g_renderer.fullScreen = g_config.full_screen;
+    SetFullScreen(g_config.full_screen);
     g_renderer.bit16 = g_config.bit16;
     g_renderer.tex16bit = g_config.tex_16bit;
     g_renderer.texForceDxt = g_config.tex_force_dxt;
@@ -99,7 +100,7 @@ void ApplyRenderConfig() {
 void InitRenderer(SDL_Window* window) {
     ProfileStart("renderer_init");
     LogPrintf("InitRenderer - width=%d height=%d fullScreen=%s", g_renderer.windowWidth,
-              g_renderer.windowHeight, g_renderer.fullScreen ? "true" : "false");
+              g_renderer.windowHeight, IsFullScreen() ? "true" : "false");
     // A new device or context starts from the fixed states.
     g_renderer.blend = BlendState{};
     if (g_renderer.opengl) {

@@ -10,6 +10,7 @@
 #include "graphics/sprite_batch.h"
 #include "graphics/surface.h"
 #include "graphics/texture.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ void FillPresentParameters(SDL_Window* window) {
     p.BackBufferCount = 1;
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.hDeviceWindow = window;
-    p.Windowed = !g_renderer.fullScreen;
+    p.Windowed = !IsFullScreen();
     p.EnableAutoDepthStencil = g_renderer.zbuffer;
     p.AutoDepthStencilFormat = g_renderer.depth24 ? D3DFMT_D24X8 : D3DFMT_D16;
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (g_renderer.fullScreen) {
+    if (IsFullScreen()) {
         p.BackBufferWidth = static_cast<UINT>(g_renderer.windowWidth);
         p.BackBufferHeight = static_cast<UINT>(g_renderer.windowHeight);
         p.BackBufferFormat = BackBufferFormatFor(g_renderer.bit16);
@@ -57,8 +58,7 @@ void FillPresentParameters(SDL_Window* window) {
 }
 
 void SwitchToFullScreen() {
-    g_config.full_screen = true;
-    g_renderer.fullScreen = true;
+    SetFullScreen(true);
     D3DPRESENT_PARAMETERS& p = g_d3d.params;
     p.Windowed = false;
     p.BackBufferWidth = static_cast<UINT>(g_renderer.windowWidth);

@@ -23,6 +23,7 @@ struct WindowState {
     std::unique_ptr<SDL_Cursor, CursorDeleter> blank;
     WindowSize size;
     bool hardware_cursor = true;
+    bool full_screen = false;
     WindowError error;
 
     // Reached only at process exit, which may come from the X library's fatal I/O error:
@@ -154,10 +155,14 @@ const WindowError& LastWindowError() { return State().error; }
 
 WindowSize GetAppWindowSize() { return State().size; }
 
-bool IsMouseInWindow(bool fullScreen) {
+void SetFullScreen(bool on) { State().full_screen = on; }
+
+bool IsFullScreen() { return State().full_screen; }
+
+bool IsMouseInWindow() {
     SDL_Window* window = GetAppWindow();
     if (!window) return false;
-    if (fullScreen) return true;
+    if (IsFullScreen()) return true;
     int mouseX = 0, mouseY = 0, left = 0, top = 0, width = 0, height = 0;
     SDL_GetGlobalMouseState(&mouseX, &mouseY);
     SDL_GetWindowPosition(window, &left, &top);

@@ -53,8 +53,12 @@ SDL_Window* GetAppWindow();
 // The client area measured after creation.
 WindowSize GetAppWindowSize();
 
+// Full screen or windowed: what the window is, and what the next one is made as. The one
+// record of the mode; it outlives the window (a toggle re-creates it).
+void SetFullScreen(bool on);
+bool IsFullScreen();
 // Full screen: always, while there is a window.
-bool IsMouseInWindow(bool fullScreen);
+bool IsMouseInWindow();
 // A point on or past an edge lands on the window's outermost pixel: the cursor stays in.
 void WarpMouseInWindow(int x, int y);
 void SetMouseCapture(bool captured);
