@@ -31,7 +31,6 @@ struct BlendState {
 };
 
 struct RendererState {
-    bool opengl = false;
     bool sceneBegun = false;
     int virtualWidth = 1024, virtualHeight = 768;
     int windowWidth = 1024, windowHeight = 1024;

@@ -164,6 +164,29 @@ bool RectInsideLevel(IDirect3DTexture9* texture, int x, int y, int width, int he
            static_cast<int64_t>(y) + height <= desc.Height;
 }
 
+uint32_t Expand565(uint16_t c) {
+    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    return (b << 3 | b >> 2) | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2) << 16 | 0xFF000000u;
+}
+
+// Copies locked back-buffer rows into the surface bottom-up as bytes B, G, R, A.
+void CopyBackBufferRows(const D3DLOCKED_RECT& locked, D3DFORMAT format, Surface& capture) {
+    const auto* bits = static_cast<const uint8_t*>(locked.pBits);
+    for (int y = 0; y < capture.height; ++y) {
+        const uint8_t* from = bits + static_cast<std::ptrdiff_t>(capture.height - 1 - y) * locked.Pitch;
+        uint32_t* to = capture.Row(y);
+        if (format == D3DFMT_R5G6B5) {
+            for (int x = 0; x < capture.width; ++x) {
+                uint16_t c;
+                std::memcpy(&c, from + 2 * x, 2);
+                to[x] = Expand565(c);
+            }
+        } else {
+            std::memcpy(to, from, static_cast<std::size_t>(capture.width) * 4);
+        }
+    }
+}
+
 }  // namespace
 
 IDirect3DDevice9* D3D_Device() {
@@ -367,6 +390,27 @@ void D3D_AttachDeviceForTest(IDirect3DDevice9* device) {
     g_d3d.device = ComPtr<IDirect3DDevice9>(device);
     if (device) CreateVertexBuffer();
     else FreeVertexBuffer();
+}
+
+bool D3D_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture) {
+    IDirect3DDevice9* device = D3D_Device();
+    ComPtr<IDirect3DSurface9> backBuffer;
+    if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf())))
+        return false;
+    D3DSURFACE_DESC desc{};
+    if (FAILED(backBuffer->GetDesc(&desc))) return false;
+    left = std::clamp(left, 0, static_cast<int>(desc.Width));
+    right = std::clamp(right, left, static_cast<int>(desc.Width));
+    top = std::clamp(top, 0, static_cast<int>(desc.Height));
+    bottom = std::clamp(bottom, top, static_cast<int>(desc.Height));
+    capture.Create(right - left, bottom - top, true);
+    if (capture.PixelCount() == 0) return true;
+    const RECT rect{left, top, right, bottom};
+    D3DLOCKED_RECT locked{};
+    if (FAILED(backBuffer->LockRect(&locked, &rect, D3DLOCK_READONLY))) return false;
+    CopyBackBufferRows(locked, desc.Format, capture);
+    backBuffer->UnlockRect();
+    return true;
 }
 
 HRESULT D3D_LastTextureResult() {

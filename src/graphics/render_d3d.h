@@ -27,6 +27,9 @@ void D3D_EndRenderToTexture();
 void D3D_UpdateTexture(int x, int y, IDirect3DTexture9* texture, int width, int height, const void* pixels, int kind);
 void D3D_SetLinearFiltering();
 const char* D3D_ErrorName(HRESULT result);
+// A window rectangle of the back buffer, clipped to it, rows bottom-up, bytes B, G, R, A;
+// false when nothing could be read.
+bool D3D_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture);
 // The result of the last failed texture creation.
 HRESULT D3D_LastTextureResult();
 
