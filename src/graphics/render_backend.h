@@ -65,8 +65,8 @@ public:
     virtual void SetDepthTest(bool on) = 0;
     virtual void SetCullMode(int mode) = 0;
 
-    // The device objects of an image texture; the texture's size becomes the device's.
-    // False when the device refuses it.
+    // The device objects of an image texture, converted as its load options say; the
+    // texture's size becomes the device's. False when the device refuses it.
     virtual bool CreateTexture(Texture& texture, const Surface& image) = 0;
     // The device texture of a blank texture from its flags; sets its size.
     virtual bool CreateBlankTexture(Texture& texture, int width, int height) = 0;

@@ -84,7 +84,7 @@ public:
     }
 
     bool CreateTexture(Texture& t, const Surface& image) override {
-        t.deviceTexture = D3D_CreateTextureFromSurface(image);
+        t.deviceTexture = D3D_CreateTextureFromSurface(image, t.loadOptions.dither);
         if (!t.deviceTexture) return false;
         TakeDeviceSize(t);
         return true;

@@ -38,7 +38,7 @@ public:
     void SetCullMode(int mode) override { GL_SetCullMode(mode); }
 
     bool CreateTexture(Texture& t, const Surface& image) override {
-        t.glTexture = GL_CreateTextureFromSurface(image);
+        t.glTexture = GL_CreateTextureFromSurface(image, t.loadOptions.dither);
         return t.glTexture != 0;
     }
 

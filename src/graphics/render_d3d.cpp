@@ -278,7 +278,7 @@ int D3D_MaxTextureSide() {
     return static_cast<int>(std::min(g_d3d.caps.MaxTextureWidth, g_d3d.caps.MaxTextureHeight));
 }
 
-IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface) {
+IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface, bool dither) {
     if (!g_d3d.device || surface.width <= 0 || surface.height <= 0) return nullptr;
     const bool alpha = surface.hasAlpha;
     const bool bits16 = g_config.tex_16bit;
@@ -302,7 +302,7 @@ IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface) {
     if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) return nullptr;
     // Rows go at the device's pitch, which may be wider than the surface.
     const bool fits = locked.Pitch >= surface.width * SurfacePixelKindSize(kind);
-    if (fits) ConvertSurfacePixels(locked.pBits, kind, surface, locked.Pitch);
+    if (fits) ConvertSurfacePixels(locked.pBits, kind, surface, locked.Pitch, dither);
     texture->UnlockRect(0);
     return fits ? texture.Detach() : nullptr;
 }

@@ -18,7 +18,8 @@ void D3D_SetProjectionMatrix(const float matrix[16]);
 
 IDirect3DTexture9* D3D_CreateBlankTexture(int width, int height, bool alpha, bool dynamic, bool fullColour,
                                           bool renderTarget);
-IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface);
+// dither: error diffusion when the texture is kept at 16 bits.
+IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface, bool dither);
 // The largest texture side the device takes; 0 while there is no device.
 int D3D_MaxTextureSide();
 ID3DXRenderToSurface* D3D_CreateRenderTarget(IDirect3DTexture9* texture, D3DFORMAT depthFormat);

@@ -54,7 +54,7 @@ void RebuildSpriteIndex(const Texture* texture) {
 // One level, 16-bit textures 2 bytes a pixel, else 4 with alpha and 3 without; Direct3D
 // counts compressed sizes when asked to.
 int CountMemory(const Texture* t) {
-    if (g_renderer.texForceDxt && Backend().Facts().compressesTextures) {
+    if (t->loadOptions.forceDxt && Backend().Facts().compressesTextures) {
         const int64_t w = (t->width + 3) / 4 * 4, h = (t->height + 3) / 4 * 4;
         return static_cast<int>(t->hasAlpha ? w * h : w * h / 2);
     }
@@ -227,7 +227,9 @@ int ImageFormatFromExtension(const std::string& extension) {
 
 bool TextureExists(const std::string& name) { return !FindTextureFile(NormalizePath(name)).empty(); }
 
-Texture* LoadTexture(const std::string& name) {
+TextureLoadOptions DefaultTextureLoadOptions() { return {Dithering16Bit(), g_renderer.texForceDxt}; }
+
+Texture* LoadTexture(const std::string& name, const TextureLoadOptions& options) {
     const std::string resolved = ResolveTextureName(NormalizePath(name));
     Registry& registry = TheRegistry();
     if (const auto found = registry.byName.find(resolved); found != registry.byName.end()) {
@@ -235,6 +237,7 @@ Texture* LoadTexture(const std::string& name) {
         return found->second;
     }
     TexturePtr texture(new Texture());
+    texture->loadOptions = options;
     LoadTextureImage(texture.get(), resolved);
     const std::string sheet = RemoveExtension(resolved) + ".txt";
     if (StoredFileExists(sheet))
@@ -256,6 +259,7 @@ Texture* CreateBlankTexture(int width, int height, int pivotX, int pivotY, bool 
     t->dynamic = dynamic;
     t->fullColour = fullColour;
     t->formatIndex = kFormatNone;
+    t->loadOptions = DefaultTextureLoadOptions();
     if (width < 1 || height < 1 || !CreateBlankDeviceObjects(t.get(), width, height)) return nullptr;
     LogPrintf("Created blank texture at [%" PRIXPTR "], %dx%d pixels %s", DeviceHandle(t.get()),
               t->width, t->height, alpha ? "+alpha" : "");

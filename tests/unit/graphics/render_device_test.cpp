@@ -365,7 +365,7 @@ TEST_F(RenderDeviceTest, TextureFromSurfaceWritesEachRowAtThePitch) {
         surface.Create(3, 2, c.alpha);
         surface.pixels[2] = 0x80102030u;  // bytes R 0x30, G 0x20, B 0x10, A 0x80
         surface.pixels[3] = 0xFF405060u;
-        ComPtr<IDirect3DTexture9> texture(D3D_CreateTextureFromSurface(surface));
+        ComPtr<IDirect3DTexture9> texture(D3D_CreateTextureFromSurface(surface, false));
         ASSERT_TRUE(texture);
         D3DSURFACE_DESC desc{};
         texture->GetLevelDesc(0, &desc);
