@@ -14,6 +14,7 @@
 #include "fixtures/gl_window.h"
 #include "fixtures/software_device.h"
 #include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "graphics/render_d3d.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/texture.h"
@@ -79,7 +80,7 @@ Texture* MakeSpriteTexture() {
             const int dx = x - 16, dy = y - 16;
             const uint8_t alpha = dx * dx + dy * dy < 256 ? 255 : 0;
             const uint8_t red = static_cast<uint8_t>(x * 8), green = static_cast<uint8_t>(y * 8), blue = 0x80;
-            if (g_renderer.opengl) texels.insert(texels.end(), {red, green, blue, alpha});
+            if (Backend().Facts().redBlueSwapped) texels.insert(texels.end(), {red, green, blue, alpha});
             else texels.insert(texels.end(), {blue, green, red, alpha});
         }
     UpdateTexture(0, 0, texture, 32, 32, texels.data(), kUploadDeviceOrder);

@@ -174,7 +174,6 @@ void StartRenderer(SDL_Window* window) {
     const WindowSize size = GetAppWindowSize();
     g_renderer.windowWidth = size.width;
     g_renderer.windowHeight = size.height;
-    g_renderer.fullScreen = g_config.full_screen;
     InitRenderer(window);
 }
 
@@ -242,7 +241,7 @@ void RestoreDeviceResources() {
 void ToggleFullScreen() {
     DestroyAppWindow();
     g_engine.full_screen_toggle_requested = false;
-    g_config.full_screen = !g_config.full_screen;
+    SetFullScreen(!IsFullScreen());
     CreateMainWindow();
 }
 
@@ -347,7 +346,7 @@ WindowSettings MainWindowSettings() {
     settings.height = g_config.height;
     settings.window_width = g_config.window_width;
     settings.window_height = g_config.window_height;
-    settings.full_screen = g_config.full_screen;
+    settings.full_screen = IsFullScreen();
     settings.opengl = g_config.opengl;
     settings.bit16 = g_config.bit16;
     DecodedImage icon;

@@ -32,7 +32,7 @@ struct EngineConfig {
     bool bit16 = false;
     bool zbuffer = false;
     bool vsync = false;
-    bool full_screen = false;
+    bool full_screen = false;  // the start value: the window keeps the mode (IsFullScreen)
     int width = 1024;
     int height = 768;
     int window_width = 0;

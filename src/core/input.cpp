@@ -208,6 +208,8 @@ void QueueInputEvent(int type, int value, int x, int y, bool repeat) {
         {type, value, ToVirtual(x, view.offset_x, view.scale_x), ToVirtual(y, view.offset_y, view.scale_y), repeat});
 }
 
+void SetInputViewport(const InputViewport& viewport) { g_input.viewport = viewport; }
+
 void SwapInputQueues() {
     g_input.read_queue.clear();
     std::swap(g_input.read_queue, g_input.write_queue);
@@ -238,7 +240,7 @@ bool ProcessInputEvents() {
         mouse.y = static_cast<float>(lastPosition->y) + mouse.offset_y;
     }
     if (mouse.block_out && !mouse.left.down && !mouse.left.up) ParkCursor();
-    mouse.over_window = IsMouseInWindow(g_config.full_screen);
+    mouse.over_window = IsMouseInWindow();
     return mouse.over_window;
 }
 

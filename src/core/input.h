@@ -46,7 +46,7 @@ struct TouchState {
     bool double_tap = false;
 };
 
-// How window pixels map to the virtual resolution; the renderer fills it whenever it
+// How window pixels map to the virtual resolution; the renderer sets it whenever it
 // recomputes its letterbox.
 struct InputViewport {
     float scale_x = 1, scale_y = 1;
@@ -69,6 +69,8 @@ struct InputState {
 
 extern InputState g_input;
 
+// Events queued from now on are mapped with this.
+void SetInputViewport(const InputViewport& viewport);
 // x and y in window client pixels; dropped while input is disabled.
 void QueueInputEvent(int type, int value, int x, int y, bool repeat);
 void SwapInputQueues();

@@ -11,9 +11,10 @@
 #include "core/log.h"
 #include "core/profile.h"
 #include "core/string_utils.h"
+#include "graphics/render_backend.h"
 #include "graphics/render_d3d.h"
-#include "graphics/render_gl.h"
 #include "graphics/sprite_batch.h"
+#include "platform/linux/window.h"
 
 RendererState g_renderer;
 
@@ -52,36 +53,24 @@ bool IsBlendFactor(int code) {
     return code >= static_cast<int>(D3DBLEND_ZERO) && code <= static_cast<int>(D3DBLEND_INVDESTCOLOR);
 }
 
-void SetState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (IDirect3DDevice9* device = D3D_Device()) device->SetRenderState(state, value);
-}
-
 void ApplyBlendState() {
-    const BlendState& b = g_renderer.blend;
-    if (g_renderer.opengl) {
-        GL_SetBlendState(b.src, b.dst, b.enabled, b.equation);
-        return;
-    }
-    SetState(D3DRS_SRCBLEND, static_cast<DWORD>(b.src));
-    SetState(D3DRS_DESTBLEND, static_cast<DWORD>(b.dst));
-    SetState(D3DRS_ALPHABLENDENABLE, b.enabled);
-    SetState(D3DRS_BLENDOP, static_cast<DWORD>(b.equation));
+    Backend().SetBlendState(g_renderer.blend);
 }
 
 }  // namespace
 
 void InitRenderGlobals() {
     g_renderer = RendererState{};
+    UseBackend(Direct3DBackend());
     g_deviceLostFlag = false;
 }
 
 void ApplyRenderConfig() {
-    g_renderer.opengl = g_config.opengl;
     g_renderer.virtualWidth = g_config.width;
     g_renderer.virtualHeight = g_config.height;
     g_renderer.configWindowWidth = g_config.window_width;
     g_renderer.configWindowHeight = g_config.window_height;
-    g_renderer.fullScreen = g_config.full_screen;
+    SetFullScreen(g_config.full_screen);
     g_renderer.bit16 = g_config.bit16;
     g_renderer.tex16bit = g_config.tex_16bit;
     g_renderer.texForceDxt = g_config.tex_force_dxt;
@@ -93,28 +82,21 @@ void ApplyRenderConfig() {
 void InitRenderer(SDL_Window* window) {
     ProfileStart("renderer_init");
     LogPrintf("InitRenderer - width=%d height=%d fullScreen=%s", g_renderer.windowWidth,
-              g_renderer.windowHeight, g_renderer.fullScreen ? "true" : "false");
+              g_renderer.windowHeight, IsFullScreen() ? "true" : "false");
     // A new device or context starts from the fixed states.
     g_renderer.blend = BlendState{};
-    if (g_renderer.opengl) {
-        LogPrintf("Init Renderer - OpenGL");
-        if (!GL_Init(window)) VELK_ERROR("Cannot initialize OpenGL");
-    } else {
-        LogPrintf("Init Renderer - Direct3D");
-        if (!D3D_Init(window)) VELK_ERROR("Cannot initialize Direct3D");
-    }
+    // The one place the back end is chosen.
+    UseBackend(g_config.opengl ? OpenGLBackend() : Direct3DBackend());
+    RenderBackend& backend = Backend();
+    LogPrintf("Init Renderer - %s", backend.Name());
+    if (!backend.Init(window)) VELK_ERROR("Cannot initialize %s", backend.Name());
     UpdateViewportScale();
     g_renderer.statistics = DrawStatistics{};
     ProfileStop("renderer_init");
 }
 
 void CloseRenderer() {
-    if (!g_renderer.opengl) {
-        D3D_Close();
-        return;
-    }
-    GL_Close();
-    FreeVertexBuffer();
+    Backend().Close();
 }
 
 void UpdateViewportScale() {
@@ -139,8 +121,8 @@ void UpdateViewportScale() {
             static_cast<float>((r.windowHeight - static_cast<int>(static_cast<float>(r.virtualHeight) * s)) / 2);
     }
     // Window input is turned into virtual coordinates with the same mapping.
-    g_input.viewport = {r.scaleX, r.scaleY, r.offsetX, r.offsetY, static_cast<float>(r.workWidth),
-                        static_cast<float>(r.workHeight)};
+    SetInputViewport({r.scaleX, r.scaleY, r.offsetX, r.offsetY, static_cast<float>(r.workWidth),
+                      static_cast<float>(r.workHeight)});
 }
 
 void MatrixPerspectiveOffCenter(float out[16], float left, float right, float bottom, float top, float zn, float zf) {
@@ -164,10 +146,10 @@ void SetProjection(bool forRenderTarget, int width, int height) {
     const float hx = k * r.viewWidth / 2.0f;
     const float hy = k * r.viewHeight / 2.0f;
     // y grows downward on screen; only OpenGL render targets are stored the other way up.
-    const bool flipped = r.opengl && forRenderTarget;
+    const bool flipped = forRenderTarget && Backend().Facts().targetsBottomUp;
     float matrix[16];
     MatrixPerspectiveOffCenter(matrix, -hx, hx, flipped ? -hy : hy, flipped ? hy : -hy, r.nearPlane, r.farPlane);
-    g_renderer.opengl ? GL_SetProjectionMatrix(matrix) : D3D_SetProjectionMatrix(matrix);
+    Backend().SetProjectionMatrix(matrix);
 }
 
 void SetDefaultProjection() {
@@ -178,35 +160,24 @@ bool BeginScene() {
     if (g_renderer.sceneBegun) return true;
     SetDefaultProjection();
     SelectCurrentBatchSlot(0);
-    if (!g_renderer.opengl) {
-        IDirect3DDevice9* device = D3D_Device();
-        if (!device || FAILED(device->TestCooperativeLevel()) || FAILED(device->BeginScene())) return false;
-    }
+    if (!Backend().BeginScene()) return false;
     g_renderer.sceneBegun = true;
     return true;
 }
 
 bool ClearScreen() {
-    if (g_renderer.opengl) {
-        GL_Clear();
-        return true;
-    }
-    IDirect3DDevice9* device = D3D_Device();
-    if (!device) return false;
-    const DWORD flags = D3DCLEAR_TARGET | (g_renderer.zbuffer ? D3DCLEAR_ZBUFFER : 0);
-    return SUCCEEDED(device->Clear(0, nullptr, flags, 0, g_renderer.clearDepth, 0));
+    return Backend().Clear();
 }
 
 void EndScene() {
     FlushBatch(kAllBatchSlots);
     if (!g_renderer.sceneBegun) return;
     g_renderer.sceneBegun = false;
-    if (g_renderer.opengl) return;
-    if (IDirect3DDevice9* device = D3D_Device()) device->EndScene();
+    Backend().EndScene();
 }
 
 bool PresentFrame() {
-    return g_renderer.opengl ? GL_Present() : D3D_Present();
+    return Backend().Present();
 }
 
 bool RenderDeviceLost() {
@@ -236,12 +207,7 @@ void SetBlendFunc(int src, int dst) {
     BlendState& b = g_renderer.blend;
     if (IsBlendFactor(src)) b.src = src;
     if (IsBlendFactor(dst)) b.dst = dst;
-    if (g_renderer.opengl) {
-        GL_SetBlendState(b.src, b.dst, b.enabled, b.equation);
-        return;
-    }
-    if (IsBlendFactor(src)) SetState(D3DRS_SRCBLEND, static_cast<DWORD>(src));
-    if (IsBlendFactor(dst)) SetState(D3DRS_DESTBLEND, static_cast<DWORD>(dst));
+    Backend().SetBlendFactors(b, IsBlendFactor(src), IsBlendFactor(dst));
 }
 
 void SetBlendMode(int mode) {
@@ -257,48 +223,23 @@ void RestoreBlendState(const BlendState& state) {
 }
 
 void SetColorMask(bool red, bool green, bool blue, bool alpha) {
-    if (g_renderer.opengl) {
-        GL_SetColorMask(red, green, blue, alpha);
-        return;
-    }
-    SetState(D3DRS_COLORWRITEENABLE, (red ? 1u : 0u) | (green ? 2u : 0u) | (blue ? 4u : 0u) | (alpha ? 8u : 0u));
+    Backend().SetColorMask(red, green, blue, alpha);
 }
 
 void SetAlphaTest(int func, int reference) {
     FlushBatch(kAllBatchSlots);
-    if (g_renderer.opengl) {
-        GL_SetAlphaTest(func, reference);
-        return;
-    }
-    if (func == kCompareAlways) {
-        SetState(D3DRS_ALPHATESTENABLE, false);
-        return;
-    }
-    SetState(D3DRS_ALPHATESTENABLE, true);
-    SetState(D3DRS_ALPHAFUNC, static_cast<DWORD>(func + 1));
-    SetState(D3DRS_ALPHAREF, static_cast<DWORD>(reference));
+    Backend().SetAlphaTest(func, reference);
 }
 
 void SetDepthTest(bool on) {
     FlushBatch(kAllBatchSlots);
     if (!g_renderer.zbuffer) return;
-    if (g_renderer.opengl) {
-        GL_SetDepthTest(on);
-        return;
-    }
-    SetState(D3DRS_ZENABLE, on);
-    SetState(D3DRS_ZWRITEENABLE, on);
-    SetState(D3DRS_ZFUNC, on ? D3DCMP_LESSEQUAL : D3DCMP_ALWAYS);
+    Backend().SetDepthTest(on);
 }
 
 void SetCullMode(int mode) {
     FlushBatch(kAllBatchSlots);
-    if (g_renderer.opengl) {
-        GL_SetCullMode(mode);
-        return;
-    }
-    const DWORD cull = mode == kCullBack ? D3DCULL_CCW : mode == kCullFront ? D3DCULL_CW : D3DCULL_NONE;
-    SetState(D3DRS_CULLMODE, cull);
+    Backend().SetCullMode(mode);
 }
 
 int ParseBlendModeWord(const char* word, int fallback) {

@@ -31,7 +31,6 @@ struct BlendState {
 };
 
 struct RendererState {
-    bool opengl = false;
     bool sceneBegun = false;
     int virtualWidth = 1024, virtualHeight = 768;
     int windowWidth = 1024, windowHeight = 1024;
@@ -40,7 +39,6 @@ struct RendererState {
     bool aspectCorrection = true;
     float scaleX = 1.0f, scaleY = 1.0f;
     float offsetX = 0.0f, offsetY = 0.0f;
-    bool fullScreen = false;
     bool bit16 = false;
     bool tex16bit = false;
     bool texForceDxt = false;
@@ -68,7 +66,8 @@ enum CullModeCode { kCullNone = 1, kCullBack = 2, kCullFront = 3 };
 inline constexpr int kCompareAlways = 7;
 inline constexpr int kBlendFactorUnchanged = INT_MAX;
 
-// Program-start defaults, then the configured display and texture keys.
+// Program-start defaults, then the configured display and texture keys (full screen is
+// the start value of the window's mode).
 void InitRenderGlobals();
 void ApplyRenderConfig();
 

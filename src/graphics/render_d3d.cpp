@@ -10,6 +10,7 @@
 #include "graphics/sprite_batch.h"
 #include "graphics/surface.h"
 #include "graphics/texture.h"
+#include "platform/linux/window.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ void FillPresentParameters(SDL_Window* window) {
     p.BackBufferCount = 1;
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.hDeviceWindow = window;
-    p.Windowed = !g_renderer.fullScreen;
+    p.Windowed = !IsFullScreen();
     p.EnableAutoDepthStencil = g_renderer.zbuffer;
     p.AutoDepthStencilFormat = g_renderer.depth24 ? D3DFMT_D24X8 : D3DFMT_D16;
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (g_renderer.fullScreen) {
+    if (IsFullScreen()) {
         p.BackBufferWidth = static_cast<UINT>(g_renderer.windowWidth);
         p.BackBufferHeight = static_cast<UINT>(g_renderer.windowHeight);
         p.BackBufferFormat = BackBufferFormatFor(g_renderer.bit16);
@@ -57,8 +58,7 @@ void FillPresentParameters(SDL_Window* window) {
 }
 
 void SwitchToFullScreen() {
-    g_config.full_screen = true;
-    g_renderer.fullScreen = true;
+    SetFullScreen(true);
     D3DPRESENT_PARAMETERS& p = g_d3d.params;
     p.Windowed = false;
     p.BackBufferWidth = static_cast<UINT>(g_renderer.windowWidth);
@@ -164,6 +164,29 @@ bool RectInsideLevel(IDirect3DTexture9* texture, int x, int y, int width, int he
            static_cast<int64_t>(y) + height <= desc.Height;
 }
 
+uint32_t Expand565(uint16_t c) {
+    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    return (b << 3 | b >> 2) | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2) << 16 | 0xFF000000u;
+}
+
+// Copies locked back-buffer rows into the surface bottom-up as bytes B, G, R, A.
+void CopyBackBufferRows(const D3DLOCKED_RECT& locked, D3DFORMAT format, Surface& capture) {
+    const auto* bits = static_cast<const uint8_t*>(locked.pBits);
+    for (int y = 0; y < capture.height; ++y) {
+        const uint8_t* from = bits + static_cast<std::ptrdiff_t>(capture.height - 1 - y) * locked.Pitch;
+        uint32_t* to = capture.Row(y);
+        if (format == D3DFMT_R5G6B5) {
+            for (int x = 0; x < capture.width; ++x) {
+                uint16_t c;
+                std::memcpy(&c, from + 2 * x, 2);
+                to[x] = Expand565(c);
+            }
+        } else {
+            std::memcpy(to, from, static_cast<std::size_t>(capture.width) * 4);
+        }
+    }
+}
+
 }  // namespace
 
 IDirect3DDevice9* D3D_Device() {
@@ -255,7 +278,7 @@ int D3D_MaxTextureSide() {
     return static_cast<int>(std::min(g_d3d.caps.MaxTextureWidth, g_d3d.caps.MaxTextureHeight));
 }
 
-IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface) {
+IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface, bool dither) {
     if (!g_d3d.device || surface.width <= 0 || surface.height <= 0) return nullptr;
     const bool alpha = surface.hasAlpha;
     const bool bits16 = g_config.tex_16bit;
@@ -279,7 +302,7 @@ IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface) {
     if (FAILED(texture->LockRect(0, &locked, nullptr, 0))) return nullptr;
     // Rows go at the device's pitch, which may be wider than the surface.
     const bool fits = locked.Pitch >= surface.width * SurfacePixelKindSize(kind);
-    if (fits) ConvertSurfacePixels(locked.pBits, kind, surface, locked.Pitch);
+    if (fits) ConvertSurfacePixels(locked.pBits, kind, surface, locked.Pitch, dither);
     texture->UnlockRect(0);
     return fits ? texture.Detach() : nullptr;
 }
@@ -367,6 +390,27 @@ void D3D_AttachDeviceForTest(IDirect3DDevice9* device) {
     g_d3d.device = ComPtr<IDirect3DDevice9>(device);
     if (device) CreateVertexBuffer();
     else FreeVertexBuffer();
+}
+
+bool D3D_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture) {
+    IDirect3DDevice9* device = D3D_Device();
+    ComPtr<IDirect3DSurface9> backBuffer;
+    if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf())))
+        return false;
+    D3DSURFACE_DESC desc{};
+    if (FAILED(backBuffer->GetDesc(&desc))) return false;
+    left = std::clamp(left, 0, static_cast<int>(desc.Width));
+    right = std::clamp(right, left, static_cast<int>(desc.Width));
+    top = std::clamp(top, 0, static_cast<int>(desc.Height));
+    bottom = std::clamp(bottom, top, static_cast<int>(desc.Height));
+    capture.Create(right - left, bottom - top, true);
+    if (capture.PixelCount() == 0) return true;
+    const RECT rect{left, top, right, bottom};
+    D3DLOCKED_RECT locked{};
+    if (FAILED(backBuffer->LockRect(&locked, &rect, D3DLOCK_READONLY))) return false;
+    CopyBackBufferRows(locked, desc.Format, capture);
+    backBuffer->UnlockRect();
+    return true;
 }
 
 HRESULT D3D_LastTextureResult() {

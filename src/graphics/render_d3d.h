@@ -18,7 +18,8 @@ void D3D_SetProjectionMatrix(const float matrix[16]);
 
 IDirect3DTexture9* D3D_CreateBlankTexture(int width, int height, bool alpha, bool dynamic, bool fullColour,
                                           bool renderTarget);
-IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface);
+// dither: error diffusion when the texture is kept at 16 bits.
+IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface, bool dither);
 // The largest texture side the device takes; 0 while there is no device.
 int D3D_MaxTextureSide();
 ID3DXRenderToSurface* D3D_CreateRenderTarget(IDirect3DTexture9* texture, D3DFORMAT depthFormat);
@@ -27,6 +28,9 @@ void D3D_EndRenderToTexture();
 void D3D_UpdateTexture(int x, int y, IDirect3DTexture9* texture, int width, int height, const void* pixels, int kind);
 void D3D_SetLinearFiltering();
 const char* D3D_ErrorName(HRESULT result);
+// A window rectangle of the back buffer, clipped to it, rows bottom-up, bytes B, G, R, A;
+// false when nothing could be read.
+bool D3D_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture);
 // The result of the last failed texture creation.
 HRESULT D3D_LastTextureResult();
 

@@ -322,7 +322,7 @@ int GL_MaxTextureSide() {
     return side;
 }
 
-uint32_t GL_CreateTextureFromSurface(const Surface& surface) {
+uint32_t GL_CreateTextureFromSurface(const Surface& surface, bool dither) {
     if (!g_backEnd.context || surface.width <= 0 || surface.height <= 0) return 0;
     const bool alpha = surface.hasAlpha;
     const bool bits16 = g_renderer.tex16bit;
@@ -332,7 +332,7 @@ uint32_t GL_CreateTextureFromSurface(const Surface& surface) {
     // The surface's own bytes are R, G, B, A: only the other layouts are converted.
     std::vector<uint8_t> converted;
     if (bits16 || !alpha)
-        converted = ConvertSurfacePixels(bits16 ? (alpha ? kPixelsR4G4B4A4 : kPixelsR5G6B5) : kPixelsRGB, surface);
+        converted = ConvertSurfacePixels(bits16 ? (alpha ? kPixelsR4G4B4A4 : kPixelsR5G6B5) : kPixelsRGB, surface, dither);
     const void* pixels = converted.empty() ? static_cast<const void*>(surface.pixels) : converted.data();
     const uint32_t name = NewTexture();
     g_gl.TexImage2D(gl::TEXTURE_2D, 0, Param(internal), surface.width, surface.height, 0, format, type, pixels);

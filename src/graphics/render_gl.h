@@ -42,7 +42,8 @@ void GL_SetCullMode(int code);
 
 // 0 when the context refuses.
 uint32_t GL_CreateBlankTexture(int width, int height, bool alpha, bool renderTarget, bool fullColour);
-uint32_t GL_CreateTextureFromSurface(const Surface& surface);
+// dither: error diffusion when the texture is kept at 16 bits.
+uint32_t GL_CreateTextureFromSurface(const Surface& surface, bool dither);
 // 0 while there is no context.
 int GL_MaxTextureSide();
 void GL_UpdateTexture(const void* pixels, const Texture& texture, int x, int y, int width, int height, int kind);

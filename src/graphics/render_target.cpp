@@ -2,8 +2,7 @@
 
 #include "core/log.h"
 #include "graphics/render.h"
-#include "graphics/render_d3d.h"
-#include "graphics/render_gl.h"
+#include "graphics/render_backend.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/texture.h"
 
@@ -14,8 +13,7 @@ const Texture* g_activeTarget = nullptr;
 void CloseScene() {
     if (!g_renderer.sceneBegun) return;
     g_renderer.sceneBegun = false;
-    if (g_renderer.opengl) return;
-    if (IDirect3DDevice9* device = D3D_Device()) device->EndScene();
+    Backend().EndScene();
 }
 
 }  // namespace
@@ -27,9 +25,7 @@ bool BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) {
     g_renderer.sceneWasBegun = g_renderer.sceneBegun;
     CloseScene();
     g_renderer.currentTexture = nullptr;
-    const bool begun = g_renderer.opengl ? GL_BeginRenderToTexture(texture, clearColourARGB)
-                                         : D3D_BeginRenderToTexture(texture, clearColourARGB);
-    if (begun) {
+    if (Backend().BeginRenderToTexture(texture, clearColourARGB)) {
         g_renderer.renderTargetActive = true;
         g_activeTarget = texture;
         return true;
@@ -44,7 +40,7 @@ void EndRenderToTexture() {
     if (!g_renderer.renderTargetActive) return;
     FlushBatch(kAllBatchSlots);
     g_renderer.currentTexture = nullptr;
-    g_renderer.opengl ? GL_EndRenderToTexture() : D3D_EndRenderToTexture();
+    Backend().EndRenderToTexture();
     g_renderer.renderTargetActive = false;
     g_activeTarget = nullptr;
     if (g_renderer.sceneWasBegun) BeginScene();

@@ -8,8 +8,7 @@
 #include "core/log.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/render.h"
-#include "graphics/render_d3d.h"
-#include "graphics/render_gl.h"
+#include "graphics/render_backend.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/surface.h"
 
@@ -23,55 +22,10 @@ std::string NextScreenshotName() {
     return name;
 }
 
-uint32_t Expand565(uint16_t c) {
-    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    return (b << 3 | b >> 2) | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2) << 16 | 0xFF000000u;
-}
-
-// Copies locked back-buffer rows into the surface bottom-up as bytes B, G, R, A.
-void CopyBackBufferRows(const D3DLOCKED_RECT& locked, D3DFORMAT format, Surface& capture) {
-    const auto* bits = static_cast<const uint8_t*>(locked.pBits);
-    for (int y = 0; y < capture.height; ++y) {
-        const uint8_t* from = bits + static_cast<std::ptrdiff_t>(capture.height - 1 - y) * locked.Pitch;
-        uint32_t* to = capture.Row(y);
-        if (format == D3DFMT_R5G6B5) {
-            for (int x = 0; x < capture.width; ++x) {
-                uint16_t c;
-                std::memcpy(&c, from + 2 * x, 2);
-                to[x] = Expand565(c);
-            }
-        } else {
-            std::memcpy(to, from, static_cast<std::size_t>(capture.width) * 4);
-        }
-    }
-}
-
-// The window rectangle of the back buffer, clipped to it; false when nothing could be read.
-bool CaptureBackBuffer(ScreenshotRect window, Surface& capture) {
-    if (g_renderer.opengl) return GL_ReadBackBuffer(window.left, window.top, window.right, window.bottom, capture);
-    IDirect3DDevice9* device = D3D_Device();
-    ComPtr<IDirect3DSurface9> backBuffer;
-    if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.ReleaseAndGetAddressOf())))
-        return false;
-    D3DSURFACE_DESC desc{};
-    if (FAILED(backBuffer->GetDesc(&desc))) return false;
-    window.left = std::clamp(window.left, 0, static_cast<int>(desc.Width));
-    window.right = std::clamp(window.right, window.left, static_cast<int>(desc.Width));
-    window.top = std::clamp(window.top, 0, static_cast<int>(desc.Height));
-    window.bottom = std::clamp(window.bottom, window.top, static_cast<int>(desc.Height));
-    capture.Create(window.right - window.left, window.bottom - window.top, true);
-    if (capture.PixelCount() == 0) return true;
-    const RECT rect{window.left, window.top, window.right, window.bottom};
-    D3DLOCKED_RECT locked{};
-    if (FAILED(backBuffer->LockRect(&locked, &rect, D3DLOCK_READONLY))) return false;
-    CopyBackBufferRows(locked, desc.Format, capture);
-    backBuffer->UnlockRect();
-    return true;
-}
-
 void CaptureAndSave(const std::string& fileName, const ScreenshotPlan& plan) {
     Surface capture;
-    if (!CaptureBackBuffer(plan.window, capture)) {
+    const ScreenshotRect& w = plan.window;
+    if (!Backend().ReadBackBuffer(w.left, w.top, w.right, w.bottom, capture)) {
         VELK_WARNING("TakeScreenshot: \"%s\" - the back buffer could not be read", fileName.c_str());
         return;
     }

@@ -10,8 +10,7 @@
 #include "core/log.h"
 #include "core/string_utils.h"
 #include "graphics/render.h"
-#include "graphics/render_d3d.h"
-#include "graphics/render_gl.h"
+#include "graphics/render_backend.h"
 #include "graphics/texture.h"
 
 namespace {
@@ -79,16 +78,11 @@ bool IndicesWithin(const uint16_t* indices, int indexCount, int vertexCount) {
     return largest < vertexCount;
 }
 
-// OpenGL reads the colour's bytes as R, G, B, A: red and blue change places.
-uint32_t SwapRedBlue(uint32_t c) {
-    return (c & 0xFF00FF00u) | (c >> 16 & 0xFFu) | (c & 0xFFu) << 16;
-}
-
 void ConvertRange(RenderVertex* vertices, int count, bool halfTexel) {
     const RendererState& r = g_renderer;
     const float du = halfTexel ? g_client.texelU : 0.0f;
     const float dv = halfTexel ? g_client.texelV : 0.0f;
-    const bool swap = r.opengl;
+    const bool swap = Backend().Facts().redBlueSwapped;
     for (int i = 0; i < count; ++i) {
         RenderVertex& v = vertices[i];
         v.x += r.viewOffsetX;
@@ -318,38 +312,18 @@ void ConvertLockedVertices(bool halfTexel) {
 
 void BindTexture(Texture* texture, int mode, bool oneToOne) {
     g_renderer.currentTexture = texture;
-    g_client.texelU = g_client.texelV = 0.0f;
-    if (g_renderer.opengl) {
-        GL_BindTexture(texture ? texture->glTexture : 0, mode, oneToOne);
-        return;
-    }
-    IDirect3DTexture9* device = texture ? texture->deviceTexture : nullptr;
-    D3DSURFACE_DESC desc{};
-    if (device && SUCCEEDED(device->GetLevelDesc(0, &desc)) && desc.Width > 0 && desc.Height > 0) {
-        g_client.texelU = 0.5f / static_cast<float>(desc.Width);
-        g_client.texelV = 0.5f / static_cast<float>(desc.Height);
-    }
-    IDirect3DDevice9* d3d = D3D_Device();
-    if (!d3d) return;
-    d3d->SetTexture(0, device);
-    d3d->SetSamplerState(0, D3DSAMP_ADDRESSU, static_cast<DWORD>(mode));
-    d3d->SetSamplerState(0, D3DSAMP_ADDRESSV, static_cast<DWORD>(mode));
+    const TexelSize texel = Backend().BindTexture(texture, mode, oneToOne);
+    g_client.texelU = texel.u;
+    g_client.texelV = texel.v;
 }
 
 void DrawIndexed(const uint16_t* indices, int indexCount) {
-    ConvertLockedVertices(!g_renderer.opengl);
+    RenderBackend& backend = Backend();
+    ConvertLockedVertices(backend.Facts().halfTexelOffset);
     if (!g_client.vertices || !indices || indexCount < 3 || g_client.drawCount == 0) return;
     if (!IndicesWithin(indices, indexCount, g_client.drawCount)) {
         VELK_WARNING("DrawIndexed: an index reaches past the %d locked vertices", g_client.drawCount);
         return;
     }
-    if (g_renderer.opengl) {
-        GL_DrawIndexed(g_client.vertices.get(), g_client.drawCount, indices, indexCount);
-        return;
-    }
-    IDirect3DDevice9* d3d = D3D_Device();
-    if (!d3d) return;
-    d3d->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(g_client.drawCount),
-                                static_cast<UINT>(indexCount / 3), indices, D3DFMT_INDEX16, g_client.vertices.get(),
-                                sizeof(RenderVertex));
+    backend.DrawIndexed(g_client.vertices.get(), g_client.drawCount, indices, indexCount);
 }

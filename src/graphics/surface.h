@@ -92,10 +92,11 @@ void ResampleBox(const uint32_t* source, int sourceWidth, int sourceHeight, int 
 // Bytes per destination pixel of a kind; 0 for kinds that convert to nothing.
 int SurfacePixelKindSize(int kind);
 // Writes into destination rows of `pitch` bytes (0: tightly packed); false for an unknown kind.
-bool ConvertSurfacePixels(void* destination, int kind, const Surface& surface, int pitch = 0);
+// dither: error diffusion before a 16-bit kind.
+bool ConvertSurfacePixels(void* destination, int kind, const Surface& surface, int pitch = 0, bool dither = false);
 // Allocates the destination; empty for an unknown kind.
-std::vector<uint8_t> ConvertSurfacePixels(int kind, const Surface& surface);
+std::vector<uint8_t> ConvertSurfacePixels(int kind, const Surface& surface, bool dither = false);
 
-// Error diffusion before 16-bit conversion (off by default).
+// The scripts' choice of dithering for the textures loaded from now on (off by default).
 void SetDithering16Bit(bool on);
 bool Dithering16Bit();

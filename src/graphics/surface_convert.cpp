@@ -54,9 +54,9 @@ bool Is565(int kind) { return kind == kPixelsR5G6B5 || kind == kPixelsD3DR5G6B5;
 bool Is4444(int kind) { return kind == kPixelsR4G4B4A4 || kind == kPixelsA4R4G4B4; }
 
 // The pixels to convert: a dithered copy when 16-bit dithering applies.
-const uint8_t* SourceBytes(int kind, const Surface& surface, std::vector<uint32_t>& copy) {
+const uint8_t* SourceBytes(int kind, const Surface& surface, bool dither, std::vector<uint32_t>& copy) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(surface.pixels);
-    if (!g_dither16Bit || (!Is565(kind) && !Is4444(kind))) return bytes;
+    if (!dither || (!Is565(kind) && !Is4444(kind))) return bytes;
     copy.assign(surface.pixels, surface.pixels + surface.PixelCount());
     auto* work = reinterpret_cast<uint8_t*>(copy.data());
     // The 565 kinds have no alpha, so their alpha channel is left alone.
@@ -111,13 +111,13 @@ int SurfacePixelKindSize(int kind) {
     }
 }
 
-bool ConvertSurfacePixels(void* destination, int kind, const Surface& surface, int pitch) {
+bool ConvertSurfacePixels(void* destination, int kind, const Surface& surface, int pitch, bool dither) {
     const int size = SurfacePixelKindSize(kind);
     if (size == 0 || !destination) return false;
     if (!surface.pixels) return true;
     if (pitch <= 0) pitch = surface.width * size;
     std::vector<uint32_t> copy;
-    const uint8_t* source = SourceBytes(kind, surface, copy);
+    const uint8_t* source = SourceBytes(kind, surface, dither, copy);
     auto* rows = static_cast<uint8_t*>(destination);
     for (int y = 0; y < surface.height; ++y) {
         const uint8_t* from = source + static_cast<std::size_t>(y) * surface.width * 4;
@@ -127,9 +127,9 @@ bool ConvertSurfacePixels(void* destination, int kind, const Surface& surface, i
     return true;
 }
 
-std::vector<uint8_t> ConvertSurfacePixels(int kind, const Surface& surface) {
+std::vector<uint8_t> ConvertSurfacePixels(int kind, const Surface& surface, bool dither) {
     const int size = SurfacePixelKindSize(kind);
     std::vector<uint8_t> out(surface.PixelCount() * static_cast<std::size_t>(size));
-    if (size != 0) ConvertSurfacePixels(out.data(), kind, surface);
+    if (size != 0) ConvertSurfacePixels(out.data(), kind, surface, 0, dither);
     return out;
 }

@@ -9,6 +9,7 @@
 #include "graphics/image_files.h"
 #include "graphics/image_loader.h"
 #include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "graphics/render_d3d.h"
 #include "graphics/render_gl.h"
 #include "graphics/render_target.h"
@@ -53,20 +54,12 @@ void RebuildSpriteIndex(const Texture* texture) {
 // One level, 16-bit textures 2 bytes a pixel, else 4 with alpha and 3 without; Direct3D
 // counts compressed sizes when asked to.
 int CountMemory(const Texture* t) {
-    if (g_renderer.texForceDxt && !g_renderer.opengl) {
+    if (t->loadOptions.forceDxt && Backend().Facts().compressesTextures) {
         const int64_t w = (t->width + 3) / 4 * 4, h = (t->height + 3) / 4 * 4;
         return static_cast<int>(t->hasAlpha ? w * h : w * h / 2);
     }
     const int64_t bytes = g_renderer.tex16bit ? 2 : (t->hasAlpha ? 4 : 3);
     return static_cast<int>(int64_t{t->width} * t->height * bytes);
-}
-
-void TakeDeviceSize(Texture* t) {
-    D3DSURFACE_DESC desc{};
-    if (t->deviceTexture && SUCCEEDED(t->deviceTexture->GetLevelDesc(0, &desc))) {
-        t->width = static_cast<int>(desc.Width);
-        t->height = static_cast<int>(desc.Height);
-    }
 }
 
 void CountAllocated(Texture* t) {
@@ -76,8 +69,7 @@ void CountAllocated(Texture* t) {
 }
 
 void ForgetBoundTexture() {
-    if (g_renderer.opengl) GL_BindTexture(0, kAddressClamp);
-    else if (IDirect3DDevice9* device = D3D_Device()) device->SetTexture(0, nullptr);
+    Backend().UnbindTexture();
     g_renderer.currentTexture = nullptr;
 }
 
@@ -117,28 +109,21 @@ void LoadAlphaFile(Surface& image, const std::string& fileName) {
     image.hasAlpha = true;
 }
 
-bool CreateTextureFromSurface(Texture* t, const Surface& surface) {
-    if (g_renderer.opengl) t->glTexture = GL_CreateTextureFromSurface(surface);
-    else t->deviceTexture = D3D_CreateTextureFromSurface(surface);
-    return DeviceHandle(t) != 0;
-}
-
-int DeviceMaxTextureSide() { return g_renderer.opengl ? GL_MaxTextureSide() : D3D_MaxTextureSide(); }
-
 // Pads to powers of two when asked; the texture's size becomes what was requested, then
 // what the device reports. False when the device does not take it.
 bool CreateDeviceTexture(Texture* t, const Surface& image) {
     t->width = image.width;
     t->height = image.height;
     const bool pad = g_renderer.texForcePowerOf2 && NextPowerOfTwo(t->width, t->height);
-    const int limit = DeviceMaxTextureSide();
+    RenderBackend& backend = Backend();
+    const int limit = backend.MaxTextureSide();
     if (limit > 0 && (t->width > limit || t->height > limit)) return false;
     if (pad) {
         const auto padded = NewPaddedCopy(image, t->width, t->height);
         ExtendEdges(image.width, padded->pixels, t->width, image.height, t->height);
-        return CreateTextureFromSurface(t, *padded);
+        return backend.CreateTexture(*t, *padded);
     }
-    return CreateTextureFromSurface(t, image);
+    return backend.CreateTexture(*t, image);
 }
 
 void LoadTextureImage(Texture* t, const std::string& fileName) {
@@ -153,13 +138,12 @@ void LoadTextureImage(Texture* t, const std::string& fileName) {
     t->isRenderTarget = false;
     t->name = fileName;
     if (!CreateDeviceTexture(t, image)) {
-        const int limit = DeviceMaxTextureSide();
+        const int limit = Backend().MaxTextureSide();
         VELK_WARNING("Texture <%s>: the device refused %dx%d pixels (%dx%d on the device, at most %dx%d); it draws "
                      "nothing",
                      fileName.c_str(), image.width, image.height, t->width, t->height, limit, limit);
         return;
     }
-    TakeDeviceSize(t);
     CountAllocated(t);
 }
 
@@ -181,33 +165,13 @@ std::string ResolveTextureName(const std::string& name) {
     return found;
 }
 
-// OpenGL gets power-of-two sides always; a target's framebuffer is made at that size.
-bool CreateBlankGLObjects(Texture* t, int width, int height) {
-    NextPowerOfTwo(width, height);
-    t->glTexture = GL_CreateBlankTexture(width, height, t->hasAlpha, t->isRenderTarget, t->fullColour);
-    if (!t->glTexture) return false;
-    t->width = width;
-    t->height = height;
-    CountAllocated(t);
-    if (!t->isRenderTarget) return true;
-    t->glRenderTarget = GL_CreateRenderTarget(width, height, t->hasDepth, t->glTexture);
-    return t->glRenderTarget != nullptr;
-}
-
 // The device objects of a blank texture from its recorded flags and size.
 bool CreateBlankDeviceObjects(Texture* t, int width, int height) {
-    if (g_renderer.opengl) return CreateBlankGLObjects(t, width, height);
-    t->deviceTexture = D3D_CreateBlankTexture(width, height, t->hasAlpha, t->dynamic, t->fullColour, t->isRenderTarget);
-    if (!t->deviceTexture) return false;
-    static uint32_t generations = 0;
-    t->deviceGeneration = ++generations;
+    RenderBackend& backend = Backend();
+    if (!backend.CreateBlankTexture(*t, width, height)) return false;
     // Counted at once, so releasing after a failed render target balances the statistics.
-    TakeDeviceSize(t);
     CountAllocated(t);
-    if (!t->isRenderTarget) return true;
-    const D3DFORMAT depth = !t->hasDepth ? D3DFMT_UNKNOWN : g_renderer.depth24 ? D3DFMT_D24X8 : D3DFMT_D16;
-    t->renderTarget = D3D_CreateRenderTarget(t->deviceTexture, depth);
-    return t->renderTarget != nullptr;
+    return !t->isRenderTarget || backend.CreateRenderTarget(*t);
 }
 
 Texture* Register(TexturePtr texture) {
@@ -263,7 +227,9 @@ int ImageFormatFromExtension(const std::string& extension) {
 
 bool TextureExists(const std::string& name) { return !FindTextureFile(NormalizePath(name)).empty(); }
 
-Texture* LoadTexture(const std::string& name) {
+TextureLoadOptions DefaultTextureLoadOptions() { return {Dithering16Bit(), g_renderer.texForceDxt}; }
+
+Texture* LoadTexture(const std::string& name, const TextureLoadOptions& options) {
     const std::string resolved = ResolveTextureName(NormalizePath(name));
     Registry& registry = TheRegistry();
     if (const auto found = registry.byName.find(resolved); found != registry.byName.end()) {
@@ -271,6 +237,7 @@ Texture* LoadTexture(const std::string& name) {
         return found->second;
     }
     TexturePtr texture(new Texture());
+    texture->loadOptions = options;
     LoadTextureImage(texture.get(), resolved);
     const std::string sheet = RemoveExtension(resolved) + ".txt";
     if (StoredFileExists(sheet))
@@ -292,6 +259,7 @@ Texture* CreateBlankTexture(int width, int height, int pivotX, int pivotY, bool 
     t->dynamic = dynamic;
     t->fullColour = fullColour;
     t->formatIndex = kFormatNone;
+    t->loadOptions = DefaultTextureLoadOptions();
     if (width < 1 || height < 1 || !CreateBlankDeviceObjects(t.get(), width, height)) return nullptr;
     LogPrintf("Created blank texture at [%" PRIXPTR "], %dx%d pixels %s", DeviceHandle(t.get()),
               t->width, t->height, alpha ? "+alpha" : "");

@@ -27,6 +27,13 @@ struct SpriteNameHash {
 };
 using SpriteIndex = std::unordered_map<std::string, std::size_t, SpriteNameHash, std::equal_to<>>;
 
+// How an image becomes a device texture. Kept with the texture: a reload after the device
+// was lost converts it the same way.
+struct TextureLoadOptions {
+    bool dither = false;    // error diffusion before a 16-bit conversion
+    bool forceDxt = false;  // counted at compressed sizes where the device compresses
+};
+
 // Image formats by extension; blank textures use kFormatNone.
 enum ImageFormat : int32_t { kFormatDds = 0, kFormatPng = 1, kFormatJpg = 2, kFormatTga = 3, kFormatBmp = 4, kFormatNone = 6 };
 
@@ -39,6 +46,7 @@ struct Texture {
     int32_t memoryBytes = 0;
     bool hasAlpha = false, hasDepth = false, isRenderTarget = false, dynamic = false, fullColour = false;
     int32_t formatIndex = kFormatNone;
+    TextureLoadOptions loadOptions;
     // New each time the device objects are made: a blank texture made anew is empty again.
     uint32_t deviceGeneration = 0;
     std::vector<Sprite> sprites;  // in file order
@@ -62,8 +70,11 @@ struct SpriteRect {
     float width = 0.0f, height = 0.0f, pivotX = 0.0f, pivotY = 0.0f;
 };
 
-// Gets or loads an image texture and adds a reference (fatal when it cannot be found).
-Texture* LoadTexture(const std::string& name);
+// The scripts' dithering choice and the DXT key.
+TextureLoadOptions DefaultTextureLoadOptions();
+// Gets or loads an image texture and adds a reference (fatal when it cannot be found). A
+// texture already loaded keeps the options it was loaded with.
+Texture* LoadTexture(const std::string& name, const TextureLoadOptions& options = DefaultTextureLoadOptions());
 // Whether LoadTexture would find an image for the name.
 bool TextureExists(const std::string& name);
 // The back end's handle of the texture (what the batch tells textures apart by), 0 when none.

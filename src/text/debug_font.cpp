@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/surface.h"
 #include "graphics/texture.h"
@@ -33,7 +34,8 @@ void BuildIndices(std::vector<uint16_t>& indices) {
 
 // Four vertices per character: top-left, top-right, bottom-right, bottom-left.
 float FillQuads(RenderVertex* v, float penX, float top, std::string_view text, uint32_t color) {
-    const float vBias = g_renderer.opengl ? 0.0f : 1.0f / kImageSize;
+    // Rows sit one texel higher where drawing adds half a texel.
+    const float vBias = Backend().Facts().halfTexelOffset ? 1.0f / kImageSize : 0.0f;
     for (const char byte : text) {
         const auto code = static_cast<unsigned char>(byte);
         const int w = WidthOf(code);

@@ -8,6 +8,7 @@
 #include "storage/storage.h"
 #include "core/string_utils.h"
 #include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/texture.h"
 #include "text/text_align.h"
@@ -193,7 +194,7 @@ void TextRenderer::DrawPage(int page, const Turn& turn) {
     if (!v) return;
     const float margin = current_->description.settings.glyphMargin;
     const float sx = scale_ * scaleX, sy = scale_ * scaleY;
-    const bool halfTexel = !g_renderer.opengl;
+    const bool halfTexel = Backend().Facts().halfTexelOffset;
     const float texelU = 0.5f / static_cast<float>(std::max(texture->width, 1));
     const float texelV = 0.5f / static_cast<float>(std::max(texture->height, 1));
     for (int g = 0; g < layout_.glyphCount; ++g) {

@@ -8,7 +8,7 @@
 #include "core/string_utils.h"
 #include "core/warned_once.h"
 #include "graphics/hex_color.h"
-#include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "text/true_text_font.h"
 
 namespace {
@@ -75,6 +75,5 @@ uint32_t ParseTextColor(const std::string& text) {
     const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
     uint32_t color = static_cast<uint32_t>(ParseHexColor(digits.c_str()));
     if (digits.size() < 8) color |= 0xFF000000u;
-    if (g_renderer.opengl) color = (color & 0xFF00FF00u) | (color >> 16 & 0xFFu) | (color & 0xFFu) << 16;
-    return color;
+    return DeviceColor(color, Backend().Facts());
 }

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/string_utils.h"
 #include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "graphics/surface.h"
 #include "graphics/texture.h"
 #include "text/atlas.h"
@@ -29,11 +30,9 @@ int Trunc(float value) {
     return std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
 
-// Device colours (0xAARRGGBB) in the cache texture's byte order: Direct3D's B, G, R, A
-// is the word itself; OpenGL reads R, G, B, A, so red and blue change places there.
+// Device colours (0xAARRGGBB) in the cache texture's byte order.
 uint32_t SurfaceOrder(uint32_t color) {
-    if (!g_renderer.opengl) return color;
-    return (color & 0xFF00FF00u) | (color >> 16 & 0xFFu) | (color & 0xFFu) << 16;
+    return DeviceColor(color, Backend().Facts());
 }
 
 void DrawOverlayLine(Surface& block, int x, int y, int width, int lineHeight, int base) {
@@ -145,7 +144,7 @@ void TrueText_RenderBlock(TrueText_Style& style, AtlasRegion& region) {
 
 void TextBlockSnap(RenderVertex& vertex, int cacheSize, bool rotated) {
     const float n = static_cast<float>(cacheSize);
-    const float shift = rotated && !g_renderer.opengl ? 1.0f : 0.0f;
+    const float shift = rotated && Backend().Facts().halfTexelOffset ? 1.0f : 0.0f;
     vertex.x = std::round(vertex.x);
     vertex.y = std::round(vertex.y);
     vertex.u = std::round(vertex.u * n) / n;
@@ -182,7 +181,7 @@ void TrueText_Render(const char* text, bool layoutCall, std::string_view fontNam
     BindTexture(block.cacheTexture, kAddressClamp, OneTexelAPixel(v, TrueText_CacheSize()));
     // Direct3D samples at pixel centres on integers: the half texel puts them on texel
     // centres, as for every other quad (the turned region's one-texel shift relies on it).
-    ConvertLockedVertices(!g_renderer.opengl);
+    ConvertLockedVertices(Backend().Facts().halfTexelOffset);
     FlushBatch(kAllBatchSlots);
     SetBlendMode(kBlendAlpha);
     DrawIndexed(kQuadIndices, 6);

@@ -27,6 +27,7 @@ struct WindowState {
     WindowSize size;
     bool hardware_cursor = true;
     bool pointer_inside = false;
+    bool full_screen = false;
     WindowError error;
 
     // Reached only at process exit, which may come from the X library's fatal I/O error:
@@ -162,10 +163,14 @@ const WindowError& LastWindowError() { return State().error; }
 
 WindowSize GetAppWindowSize() { return State().size; }
 
-bool IsMouseInWindow(bool fullScreen) {
+void SetFullScreen(bool on) { State().full_screen = on; }
+
+bool IsFullScreen() { return State().full_screen; }
+
+bool IsMouseInWindow() {
     SDL_Window* window = GetAppWindow();
     if (!window) return false;
-    if (fullScreen) return true;
+    if (IsFullScreen()) return true;
     if (!State().pointer_inside) return false;
     // A drag holds the pointer (capture) and keeps the window entered when it goes
     // beyond an edge: the position from the drag's own motion tells.

@@ -53,10 +53,14 @@ SDL_Window* GetAppWindow();
 // The client area measured after creation.
 WindowSize GetAppWindowSize();
 
+// Full screen or windowed: what the window is, and what the next one is made as. The one
+// record of the mode; it outlives the window (a toggle re-creates it).
+void SetFullScreen(bool on);
+bool IsFullScreen();
 // Follows the window's enter and leave events and the position its motion events give
 // (the server's global pointer position can be stale); full screen: always, while there
 // is a window.
-bool IsMouseInWindow(bool fullScreen);
+bool IsMouseInWindow();
 // The event pump reports an enter (true) or a leave (false); a new window starts with
 // the pointer outside until the server says it entered.
 void SetPointerInWindow(bool inside);

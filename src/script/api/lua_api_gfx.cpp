@@ -136,7 +136,7 @@ int Api_gfx_batch_layer(lua_State* L) {
 int Api_gfx_current_mode(lua_State* L) {
     lua_pushnumber(L, g_renderer.workWidth);
     lua_pushnumber(L, g_renderer.workHeight);
-    lua_pushboolean(L, g_renderer.fullScreen);
+    lua_pushboolean(L, IsFullScreen());
     lua_pushnumber(L, g_renderer.windowWidth);
     lua_pushnumber(L, g_renderer.windowHeight);
     return 5;
@@ -144,17 +144,15 @@ int Api_gfx_current_mode(lua_State* L) {
 
 int Api_gfx_full_screen(lua_State* L) {
     if (!lua_isboolean(L, 1)) {
-        lua_pushboolean(L, g_renderer.fullScreen);
+        lua_pushboolean(L, IsFullScreen());
         return 1;
     }
     const bool wanted = lua_toboolean(L, 1) != 0;
-    if (wanted == g_renderer.fullScreen) return 0;
+    if (wanted == IsFullScreen()) return 0;
     if (GetAppWindow()) {
         g_engine.full_screen_toggle_requested = true;  // the next frame re-creates the window
     } else {
-        // The window is made from the configuration key, the renderer from its own flag.
-        g_config.full_screen = wanted;
-        g_renderer.fullScreen = wanted;
+        SetFullScreen(wanted);  // the window will be made so
     }
     return 0;
 }

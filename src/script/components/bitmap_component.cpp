@@ -40,13 +40,11 @@ void BitmapComponent::setup(lua_State* L) {
 }
 
 void BitmapComponent::loadTexture(const std::string& name, bool dither) {
-    // The load may convert the image: dithering and the compression choice apply to it alone.
-    const bool savedDither = Dithering16Bit(), savedDxt = g_renderer.texForceDxt;
-    if (dither) SetDithering16Bit(true);
-    if (alphaTestFunction != kCompareAlways) g_renderer.texForceDxt = false;
-    Texture* loaded = LoadTexture(name);
-    SetDithering16Bit(savedDither);
-    g_renderer.texForceDxt = savedDxt;
+    // The bitmap's own dithering adds to the scripts'; an alpha-tested one is never compressed.
+    TextureLoadOptions options = DefaultTextureLoadOptions();
+    options.dither = options.dither || dither;
+    if (alphaTestFunction != kCompareAlways) options.forceDxt = false;
+    Texture* loaded = LoadTexture(name, options);
     releaseTexture();
     texture = loaded;
     textureName = name;

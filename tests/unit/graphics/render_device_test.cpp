@@ -14,6 +14,7 @@
 #include "graphics/sprite_batch.h"
 #include "graphics/surface.h"
 #include "graphics/texture.h"
+#include "platform/linux/window.h"
 #include "scene_drawing.h"
 
 namespace {
@@ -26,6 +27,7 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         InitConfigDefaults();
         InitRenderGlobals();
+        SetFullScreen(false);
     }
     void TearDown() override {
         ReleaseTextures();
@@ -262,8 +264,7 @@ TEST_F(RenderDeviceTest, FailedWindowedDeviceFallsBackToFullScreen) {
     D3D9Test_FailCreateDevice(1);
     Open(64, 64);
     EXPECT_NE(D3D_Device(), nullptr);
-    EXPECT_TRUE(g_renderer.fullScreen);
-    EXPECT_TRUE(g_config.full_screen);
+    EXPECT_TRUE(IsFullScreen());
 }
 
 TEST_F(RenderDeviceTest, DeviceRefusedEverywhereIsFatalAfterBothFallbacks) {
@@ -314,7 +315,7 @@ class PresentParametersTest : public RenderDeviceTest, public testing::WithParam
 
 TEST_P(PresentParametersTest, FollowTheDisplayKeys) {
     const PresentCase& c = GetParam();
-    g_renderer.fullScreen = c.fullScreen;
+    SetFullScreen(c.fullScreen);
     g_renderer.vsync = c.vsync;
     g_renderer.bit16 = c.bit16;
     g_renderer.zbuffer = c.zbuffer;
@@ -364,7 +365,7 @@ TEST_F(RenderDeviceTest, TextureFromSurfaceWritesEachRowAtThePitch) {
         surface.Create(3, 2, c.alpha);
         surface.pixels[2] = 0x80102030u;  // bytes R 0x30, G 0x20, B 0x10, A 0x80
         surface.pixels[3] = 0xFF405060u;
-        ComPtr<IDirect3DTexture9> texture(D3D_CreateTextureFromSurface(surface));
+        ComPtr<IDirect3DTexture9> texture(D3D_CreateTextureFromSurface(surface, false));
         ASSERT_TRUE(texture);
         D3DSURFACE_DESC desc{};
         texture->GetLevelDesc(0, &desc);

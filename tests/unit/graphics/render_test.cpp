@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/input.h"
 #include "graphics/hex_color.h"
 #include "render_fixture.h"
 
@@ -32,6 +33,14 @@ TEST_P(LetterboxTest, ScalesAndCentresTheVirtualScreen) {
     EXPECT_FLOAT_EQ(g_renderer.offsetY, c.offsetY);
     EXPECT_EQ(g_renderer.workWidth, c.workWidth);
     EXPECT_EQ(g_renderer.workHeight, c.workHeight);
+    // Window input is mapped into the same drawing area.
+    const InputViewport& view = g_input.viewport;
+    EXPECT_FLOAT_EQ(view.scale_x, c.scale);
+    EXPECT_FLOAT_EQ(view.scale_y, c.scale);
+    EXPECT_FLOAT_EQ(view.offset_x, c.offsetX);
+    EXPECT_FLOAT_EQ(view.offset_y, c.offsetY);
+    EXPECT_FLOAT_EQ(view.work_width, static_cast<float>(c.workWidth));
+    EXPECT_FLOAT_EQ(view.work_height, static_cast<float>(c.workHeight));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LetterboxTest,

@@ -1,6 +1,7 @@
 #include "scene_drawing.h"
 
 #include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "graphics/render_target.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/texture.h"
@@ -49,7 +50,7 @@ Texture* TexelTexture(int width, int height, const std::vector<uint32_t>& texels
     std::vector<uint8_t> bytes;
     for (const uint32_t c : texels) {
         const uint8_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, a = c >> 24;
-        if (g_renderer.opengl)
+        if (Backend().Facts().redBlueSwapped)
             bytes.insert(bytes.end(), {r, g, b, a});
         else
             bytes.insert(bytes.end(), {b, g, r, a});

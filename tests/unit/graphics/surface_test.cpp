@@ -293,7 +293,6 @@ TEST(Surface, ConvertSurfacePixelsKinds) {
     Surface s;
     s.Create(1, 1, true);
     s.pixels[0] = Rgba(0x12, 0x34, 0x56, 0x78);
-    SetDithering16Bit(false);
     const uint16_t rgb565 = (0x12 >> 3) << 11 | (0x34 >> 2) << 5 | 0x56 >> 3;
     const std::vector<KindCase> cases = {
         {1, {0x12, 0x34, 0x56}},
@@ -324,30 +323,24 @@ TEST(Surface, ConvertSurfacePixelsHonoursThePitch) {
     EXPECT_EQ(rows, (std::vector<uint8_t>{3, 2, 1, 4, 0xEE, 0xEE, 0xEE, 0xEE, 7, 6, 5, 8, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
-class Dithering : public ::testing::Test {
-protected:
-    void SetUp() override { SetDithering16Bit(true); }
-    void TearDown() override { SetDithering16Bit(false); }
-};
-
 std::vector<uint16_t> Words(const std::vector<uint8_t>& bytes) {
     std::vector<uint16_t> words(bytes.size() / 2);
     std::memcpy(words.data(), bytes.data(), bytes.size());
     return words;
 }
 
-TEST_F(Dithering, WhiteGoesToTheLevelBelowTheTop) {
+TEST(Dithering, WhiteGoesToTheLevelBelowTheTop) {
     Surface white;
     white.Create(3, 2, true);
     FillRect(white, 0, 0, 3, 2, 0xFFFFFFFFu);
-    EXPECT_EQ(Words(ConvertSurfacePixels(4, white)), std::vector<uint16_t>(6, 0xEEEE));
-    EXPECT_EQ(Words(ConvertSurfacePixels(9, white)), std::vector<uint16_t>(6, 0xEEEE));
+    EXPECT_EQ(Words(ConvertSurfacePixels(4, white, true)), std::vector<uint16_t>(6, 0xEEEE));
+    EXPECT_EQ(Words(ConvertSurfacePixels(9, white, true)), std::vector<uint16_t>(6, 0xEEEE));
     // 5 bits: level 247 keeps 30; 6 bits: level 251 keeps 62.
-    EXPECT_EQ(Words(ConvertSurfacePixels(2, white)), std::vector<uint16_t>(6, 30 << 11 | 62 << 5 | 30));
+    EXPECT_EQ(Words(ConvertSurfacePixels(2, white, true)), std::vector<uint16_t>(6, 30 << 11 | 62 << 5 | 30));
     EXPECT_EQ(white.pixels[0], 0xFFFFFFFFu);  // the surface itself is untouched
 }
 
-TEST_F(Dithering, ErrorMovesRightAndDown) {
+TEST(Dithering, ErrorMovesRightAndDown) {
     // Red values 31 24 / 28 28: the first pixel's error (16) lifts its right and lower
     // neighbours over the next level; the last one gets nothing.
     Surface s;
@@ -355,9 +348,8 @@ TEST_F(Dithering, ErrorMovesRightAndDown) {
     const uint32_t reds[] = {31, 24, 28, 28};
     for (int i = 0; i < 4; ++i) s.pixels[i] = Rgba(reds[i], 0, 0, 0);
     std::vector<uint16_t> redNibbles;
-    for (uint16_t w : Words(ConvertSurfacePixels(4, s))) redNibbles.push_back(w >> 12);
+    for (uint16_t w : Words(ConvertSurfacePixels(4, s, true))) redNibbles.push_back(w >> 12);
     EXPECT_EQ(redNibbles, (std::vector<uint16_t>{0, 1, 1, 0}));
-    SetDithering16Bit(false);
     redNibbles.clear();
     for (uint16_t w : Words(ConvertSurfacePixels(4, s))) redNibbles.push_back(w >> 12);
     EXPECT_EQ(redNibbles, (std::vector<uint16_t>{1, 1, 1, 1}));

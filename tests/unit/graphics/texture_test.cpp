@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixtures/image_fixtures.h"
 #include "fixtures/mounted_dir.h"
+#include "graphics/surface.h"
 #include "render_fixture.h"
 
 namespace {
@@ -380,6 +383,49 @@ TEST_F(TextureUploadTest, MemoryCountFollowsTheTextureKeys) {
         ReleaseUnusedTextures();
         EXPECT_EQ(g_renderer.statistics.textureBytes, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Level 0 of a 16-bit device texture, row after row.
+std::vector<uint16_t> Texels16(IDirect3DTexture9* texture) {
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->GetLevelDesc(0, &desc)) || FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return {};
+    std::vector<uint16_t> texels(static_cast<std::size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y)
+        std::memcpy(&texels[y * desc.Width], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch, desc.Width * 2);
+    texture->UnlockRect(0);
+    return texels;
+}
+
+TEST_F(TextureUploadTest, LoadOptionsConvertTheImageAndStayWithItThroughAReload) {
+    g_config.tex_16bit = g_renderer.tex16bit = true;
+    // A slow ramp: error diffusion spreads it over neighbouring 4-bit levels.
+    std::vector<uint8_t> rgb(16 * 4 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 4 / 3 + 3);
+    for (const char* name : {"plain.png", "dithered.png"})
+        dir_.Write(name, EncodeImage(FixtureFormat::Png, 16, 4, 3, rgb));
+    Texture* plain = LoadTexture("plain", {.dither = false, .forceDxt = false});
+    Texture* dithered = LoadTexture("dithered", {.dither = true, .forceDxt = true});
+    const std::vector<uint16_t> ditheredTexels = Texels16(dithered->deviceTexture);
+    ASSERT_EQ(ditheredTexels.size(), 16u * 4u);
+    EXPECT_NE(Texels16(plain->deviceTexture), ditheredTexels);
+    EXPECT_FALSE(Dithering16Bit()) << "the scripts' choice stays as it was";
+    EXPECT_EQ(plain->memoryBytes, 16 * 4 * 2);
+    EXPECT_EQ(dithered->memoryBytes, 16 * 4) << "counted compressed";
+
+    ReloadDeviceTextures();
+    EXPECT_EQ(Texels16(dithered->deviceTexture), ditheredTexels) << "converted as it was first";
+    EXPECT_EQ(dithered->memoryBytes, 16 * 4);
+    EXPECT_EQ(LoadTexture("plain", {.dither = true, .forceDxt = true}), plain) << "loaded once, as first asked";
+    EXPECT_EQ(plain->memoryBytes, 16 * 4 * 2);
+    plain->refCount = dithered->refCount = 0;
+    ReleaseUnusedTextures();
+    g_config.tex_16bit = g_renderer.tex16bit = false;
 }
 
 }  // namespace

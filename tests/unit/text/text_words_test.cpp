@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/config.h"
-#include "graphics/render.h"
+#include "graphics/render_backend.h"
 #include "text/text_words.h"
 #include "text/true_text_font.h"
 
@@ -65,7 +65,7 @@ TEST_F(TextWordsTest, ParseTextColorOnBothBackEnds) {
     EXPECT_EQ(ParseTextColor("ff0000"), 0xFFFF0000u);
     EXPECT_EQ(ParseTextColor("#80ff0000"), 0x80FF0000u);
     EXPECT_EQ(ParseTextColor(""), 0xFF000000u);
-    g_renderer.opengl = true;
+    UseBackend(OpenGLBackend());
     EXPECT_EQ(ParseTextColor("#ff0000"), 0xFF0000FFu);
     EXPECT_EQ(ParseTextColor("ff0000"), 0xFF0000FFu);
     EXPECT_EQ(ParseTextColor("#80112233"), 0x80332211u);

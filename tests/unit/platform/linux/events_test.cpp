@@ -348,19 +348,21 @@ TEST_F(EventPumpOnWindow, InputIsQueuedAndFocusFollowsTheWindow) {
 // Whatever the server says of the pointer's position, the window's own enter and leave
 // events decide; a new window starts with the pointer outside.
 TEST_F(EventPumpOnWindow, OverWindowFollowsEnterAndLeave) {
-    EXPECT_FALSE(IsMouseInWindow(false));
+    EXPECT_FALSE(IsMouseInWindow());
     for (const bool inside : {true, false, true}) {
         Push(Window(inside ? SDL_WINDOWEVENT_ENTER : SDL_WINDOWEVENT_LEAVE));
         DrainPending();
-        EXPECT_EQ(IsMouseInWindow(false), inside);
+        EXPECT_EQ(IsMouseInWindow(), inside);
         SwapInputQueues();
         EXPECT_EQ(ProcessInputEvents(), inside);
         EXPECT_EQ(g_input.mouse.over_window, inside);
     }
-    EXPECT_TRUE(IsMouseInWindow(true)) << "full screen";
+    SetFullScreen(true);
+    EXPECT_TRUE(IsMouseInWindow()) << "full screen";
+    SetFullScreen(false);
     CloseAppWindow();
     ASSERT_NE(CreateAppWindow(MainWindowSettings()), nullptr);
-    EXPECT_FALSE(IsMouseInWindow(false)) << "a new window";
+    EXPECT_FALSE(IsMouseInWindow()) << "a new window";
 }
 
 TEST_F(EventPumpOnWindow, CloseButtonQuitsUnlessTheScriptTakesIt) {

@@ -40,6 +40,7 @@ protected:
     void SetUp() override { InitConfigDefaults(); }
     void TearDown() override {
         CloseAppWindow();
+        SetFullScreen(false);
         InitConfigDefaults();
     }
 };
@@ -58,7 +59,7 @@ TEST_F(AppWindowTest, WindowedIsTitledAndSizedFromTheConfiguration) {
 }
 
 TEST_F(AppWindowTest, FullScreenIsDesktopSizedAndAlwaysHoldsTheMouse) {
-    g_config.full_screen = true;
+    SetFullScreen(true);
     SDL_Window* window = CreateAppWindow(MainWindowSettings());
     ASSERT_NE(window, nullptr);
     SDL_DisplayMode desktop{};
@@ -66,7 +67,7 @@ TEST_F(AppWindowTest, FullScreenIsDesktopSizedAndAlwaysHoldsTheMouse) {
     EXPECT_EQ(GetAppWindowSize().width, desktop.w);
     EXPECT_EQ(GetAppWindowSize().height, desktop.h);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
-    EXPECT_TRUE(IsMouseInWindow(g_config.full_screen));
+    EXPECT_TRUE(IsMouseInWindow());
 }
 
 TEST_F(AppWindowTest, ToggleRecreatesTheWindowAndAnUnreadableIconIsNoIcon) {
@@ -75,7 +76,7 @@ TEST_F(AppWindowTest, ToggleRecreatesTheWindowAndAnUnreadableIconIsNoIcon) {
     SetHardwareCursor(false);
     DestroyAppWindow();
     EXPECT_EQ(GetAppWindow(), nullptr);
-    EXPECT_FALSE(IsMouseInWindow(g_config.full_screen));
+    EXPECT_FALSE(IsMouseInWindow());
     WarpMouseInWindow(1, 1);  // no window: nothing to warp
     EXPECT_NE(CreateAppWindow(MainWindowSettings()), nullptr);
     SetHardwareCursor(true);
@@ -126,12 +127,13 @@ TEST_F(AppWindowTest, FullScreenToggleRecreatesTheWindowAndTellsTheScriptOnce) {
     g_engine.full_screen_toggle_requested = true;
     RecreateIfNeeded();
     EXPECT_FALSE(g_engine.full_screen_toggle_requested);
-    EXPECT_TRUE(g_config.full_screen);
+    EXPECT_TRUE(IsFullScreen());
+    EXPECT_FALSE(g_config.full_screen) << "the configuration keeps the start value";
     ASSERT_NE(GetAppWindow(), nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(GetAppWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
     EXPECT_EQ(recreated(), 1);
     RecreateIfNeeded();  // nothing requested: nothing happens
-    EXPECT_TRUE(g_config.full_screen);
+    EXPECT_TRUE(IsFullScreen());
     EXPECT_EQ(recreated(), 1);
     EndEngineFrameTest();
     g_engine = EngineState{};

@@ -38,7 +38,7 @@ protected:
 TEST_F(FullScreenApiTest, BeforeTheWindowExistsTheSettingChangesAtOnce) {
     EXPECT_EQ(Eval("gfx_full_screen()"), "false");
     EXPECT_EQ(Eval("gfx_full_screen(true)"), "");
-    EXPECT_TRUE(g_config.full_screen) << "the window is created from the configuration";
+    EXPECT_TRUE(IsFullScreen()) << "the window will be made so";
     EXPECT_EQ(Eval("gfx_full_screen(1)"), "true") << "only a boolean asks for a change";
     EXPECT_FALSE(g_engine.full_screen_toggle_requested);
 }
