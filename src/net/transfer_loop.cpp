@@ -1,9 +1,5 @@
 #include "net/transfer_loop.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/log.h"
 
 namespace {
@@ -14,11 +10,11 @@ constexpr long kIdleConnections = 16;
 // are spread over frames instead of stalling one.
 constexpr auto kStepBudget = std::chrono::milliseconds(4);
 
-int ActionFlags(uint32_t events) {
+int ActionFlags(const SocketWatch::Ready& ready) {
     int flags = 0;
-    if (events & (EPOLLIN | EPOLLHUP)) flags |= CURL_CSELECT_IN;
-    if (events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
-    if (events & EPOLLERR) flags |= CURL_CSELECT_ERR;
+    if (ready.readable) flags |= CURL_CSELECT_IN;
+    if (ready.writable) flags |= CURL_CSELECT_OUT;
+    if (ready.failed) flags |= CURL_CSELECT_ERR;
     return flags;
 }
 
@@ -31,7 +27,7 @@ TransferLoop::Library::Library() {
 
 TransferLoop::Library::~Library() { curl_global_cleanup(); }
 
-TransferLoop::TransferLoop() : multi_(curl_multi_init()), epoll_(epoll_create1(EPOLL_CLOEXEC)) {
+TransferLoop::TransferLoop() : multi_(curl_multi_init()) {
     if (!multi_) return;
     CURLM* const multi = multi_.get();
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &TransferLoop::OnSocket);
@@ -39,12 +35,6 @@ TransferLoop::TransferLoop() : multi_(curl_multi_init()), epoll_(epoll_create1(E
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &TransferLoop::OnTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kIdleConnections);
-}
-
-TransferLoop::~TransferLoop() {
-    // Closing the cached connections still reports their sockets here.
-    multi_.reset();
-    if (epoll_ >= 0) close(epoll_);
 }
 
 CURLMcode TransferLoop::Add(CURL* easy) {
@@ -64,11 +54,11 @@ void TransferLoop::Step() {
     const Clock::time_point until = Clock::now() + kStepBudget;
     // A few sockets at a time: the kernel hands out those it has not reported yet before
     // those it has, so the sockets a spent budget leaves waiting come first next time.
-    const int batch = static_cast<int>(events_.size());
-    for (int ready = batch; ready == batch && Clock::now() < until;) {
-        ready = epoll_wait(epoll_, events_.data(), batch, 0);
-        for (int i = 0; i < ready && Clock::now() < until; ++i)
-            Act(events_[i].data.fd, ActionFlags(events_[i].events));
+    const std::size_t batch = ready_.size();
+    for (std::size_t count = batch; count == batch && Clock::now() < until;) {
+        count = watch_.Poll(ready_);
+        for (std::size_t i = 0; i < count && Clock::now() < until; ++i)
+            Act(ready_[i].socket, ActionFlags(ready_[i]));
     }
 }
 
@@ -110,14 +100,10 @@ int TransferLoop::OnTimer(CURLM*, long timeout_ms, void* loop) {
 }
 
 void TransferLoop::Watch(curl_socket_t socket, int what) {
-    if (epoll_ < 0) return;
     if (what == CURL_POLL_REMOVE) {
-        epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
+        watch_.Forget(socket);
         return;
     }
-    epoll_event event{};
-    event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
-    event.data.fd = socket;
-    if (epoll_ctl(epoll_, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
-        epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event);
+    watch_.Watch(socket, (what & CURL_POLL_IN ? SocketWatch::kRead : 0u) |
+                             (what & CURL_POLL_OUT ? SocketWatch::kWrite : 0u));
 }

@@ -2,7 +2,7 @@
 // The one libcurl multi handle every web request's transfer runs in. Sharing it keeps
 // one pair of wake-up descriptors for the process, one CA store for every https request
 // and one connection cache; transfers advance on socket events and libcurl's timer, so a
-// step costs one epoll_wait however many transfers wait (and one more for every 16 ready
+// step costs one socket poll however many transfers wait (and one more for every 16 ready
 // sockets it serves). Main thread only.
 //   TransferLoop::Add / Remove   attach and detach a transfer (Remove never waits)
 //   TransferLoop::Step           runs the transfers whose timer is due, then those whose
@@ -13,7 +13,6 @@
 //   TransferLoop::NextFinished   the next ended transfer and its result, or null
 //   TransferLoop::attached       the transfers attached now
 #include <curl/curl.h>
-#include <sys/epoll.h>
 
 #include <array>
 #include <chrono>
@@ -21,15 +20,16 @@
 #include <memory>
 #include <optional>
 
+#include "platform/linux/socket_watch.h"
+
 class TransferLoop {
 public:
     TransferLoop();
-    ~TransferLoop();
     TransferLoop(const TransferLoop&) = delete;
     TransferLoop& operator=(const TransferLoop&) = delete;
 
     // False when libcurl or the system gave no handles: nothing can be attached.
-    bool valid() const { return multi_ && epoll_ >= 0; }
+    bool valid() const { return multi_ && watch_.valid(); }
     CURLMcode Add(CURL* easy);
     void Remove(CURL* easy);
     void Step();
@@ -54,10 +54,12 @@ private:
         Library(const Library&) = delete;
         Library& operator=(const Library&) = delete;
     } library_;
+    // Declared before the multi handle: closing its cached connections still reports
+    // their sockets here.
+    SocketWatch watch_;
     std::unique_ptr<CURLM, MultiDeleter> multi_;
-    int epoll_ = -1;
     std::optional<Clock::time_point> deadline_;
     std::size_t attached_ = 0;
-    // The sockets one epoll_wait hands out.
-    std::array<epoll_event, 16> events_{};
+    // The sockets one poll hands out.
+    std::array<SocketWatch::Ready, 16> ready_{};
 };
