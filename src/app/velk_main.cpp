@@ -1,10 +1,9 @@
 #include "app/velk_main.h"
 
-#include "app/hot_keys.h"
-
 #include <cstdio>
 #include <ctime>
 
+#include "app/hot_keys.h"
 #include "audio/sound_thread.h"
 #include "core/build_info.h"
 #include "core/config.h"

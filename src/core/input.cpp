@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/config.h"
 #include "platform/linux/key_codes.h"
 #include "platform/linux/window.h"
 

@@ -19,7 +19,6 @@ namespace {
 constexpr std::size_t kShapeMaskKeyLength = 10;  // "shape_mask", then the channel
 constexpr int kShapeMaskThreshold = 31;
 
-
 std::unique_ptr<ParconList> ReadParconFile(Parcon& reader, const std::string& fileName) {
     if (!reader.OpenInclude(fileName)) VELK_ERROR("Parcon Error: Cannot find file %s!", fileName.c_str());
     return reader.ParseList(false, true);

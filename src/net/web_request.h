@@ -58,7 +58,6 @@ private:
     static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* request);
     bool Append(const char* data, std::size_t bytes);
     bool Start(TransferLoop& loop);
-    void Fail(const char* reason);
 
     WebRequestState state_ = WebRequestState::kIdle;
     bool keep_ = true;
