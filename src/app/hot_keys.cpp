@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/profile.h"
 #include "platform/linux/key_codes.h"
-#include "script/lua_base.h"
+#include "script/api/developer_overlay.h"
 #include "text/font_benchmark.h"
 
 namespace {

@@ -24,8 +24,6 @@ lua_State* g_lua = nullptr;
 // The state's one traceback handler, in its registry.
 int g_tracebackRef = LUA_NOREF;
 
-DeveloperOverlay g_overlay;
-
 constexpr const char* kNoMessage = "(error with no message)";
 
 // Pushing a C function makes a new closure each time, and the engine calls into the
@@ -365,12 +363,6 @@ void LuaUpdate(float dt) {
 }
 
 bool LuaOnExit() { return CallEntryPoint("exit", "LuaOnExit", false); }
-
-const DeveloperOverlay& GetDeveloperOverlay() { return g_overlay; }
-
-void ToggleStatisticsOverlay() { g_overlay.shown = !g_overlay.shown; }
-
-void NextFontGalleryMode() { g_overlay.galleryMode = (g_overlay.galleryMode + 1) % 3; }
 
 bool LuaTableHasValue(lua_State* L, const char* field) {
     const int type = FieldType(L, field);

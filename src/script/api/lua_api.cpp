@@ -10,13 +10,13 @@
 #include "core/string_utils.h"
 #include "graphics/render.h"
 #include "graphics/sprite_batch.h"
+#include "script/api/developer_overlay.h"
 #include "script/api/lua_api_app.h"
 #include "script/api/lua_api_bitmap.h"
 #include "script/api/lua_api_effects.h"
 #include "script/api/lua_api_file.h"
 #include "script/api/lua_api_gfx.h"
 #include "script/api/lua_api_input.h"
-#include "script/api/lua_api_text.h"
 #include "script/api/lua_api_net.h"
 #include "script/api/lua_api_sound.h"
 #include "script/api/lua_api_text.h"
@@ -46,7 +46,7 @@ namespace {
 
 // The flat functions, in registration order.
 constexpr luaL_Reg kFlatFunctions[] = {
-    // graphics: the font-scale and dithering state (text and fonts join with their renderers)
+    // graphics: fonts and text, their scaling and dithering
     {"gfx_load_font", Api_gfx_load_font},
     {"gfx_release_font", Api_gfx_release_font},
     {"gfx_set_font", Api_gfx_set_font},
@@ -151,8 +151,7 @@ constexpr luaL_Reg kFlatFunctions[] = {
     {"msg", Api_msg},
 };
 
-// The script classes, in registration order; the other component classes join as
-// they are built.
+// The script classes, in registration order.
 void RegisterClasses(lua_State* L) {
     LuaBinder<Scene>::Register(L);
     LuaBinder<Layer>::Register(L);

@@ -9,8 +9,8 @@ void RegisterLuaApi();
 void UpdateMouseTables();
 // After the script's render: the texture and draw statistics into `velk`.
 void UpdateEngineStats();
-// Per frame, before drawing: the input tables, the script's update (then the music
-// notice) and, in dev_mode, the developer hot keys.
+// Per frame, before drawing: the input tables, then the script's update (then the music
+// notice).
 void UpdateScriptFrame(float dt);
 // Per frame, inside the scene: the script's render, the statistics into `velk`, and
 // whatever the script left in the batch is drawn.

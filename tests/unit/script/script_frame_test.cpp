@@ -10,6 +10,7 @@
 #include "fixtures/engine_frame.h"
 #include "fixtures/fake_clock.h"
 #include "graphics/render.h"
+#include "script/api/developer_overlay.h"
 #include "script/api/lua_api.h"
 #include "script/lua_base.h"
 

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/input.h"
 #include "gfx_script_fixture.h"
+#include "script/api/developer_overlay.h"
 #include "text/debug_font.h"
 #include "text/debug_font_data.h"
 #include "text/true_text.h"
