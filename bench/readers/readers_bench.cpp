@@ -68,7 +68,10 @@ int main() {
         lua_settop(L, 0);
         lua_newtable(L);
         TextSource source(strings);
-        ParseStrings(L, source, "bench.txt");
+        ParseStrings(source, "bench.txt", [L](const std::string& name, const std::string& value) {
+            lua_pushlstring(L, value.data(), value.size());
+            lua_setfield(L, -2, name.c_str());
+        });
     });
     lua_close(L);
     return 0;

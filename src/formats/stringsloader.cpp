@@ -1,7 +1,5 @@
 #include "formats/stringsloader.h"
 
-#include <lua.hpp>
-
 #include <string_view>
 
 #include "core/log.h"
@@ -82,7 +80,7 @@ bool StreamStringsSource::ReadLine(std::string& line) {
     return true;
 }
 
-int ParseStrings(lua_State* L, StringsSource& source, const std::string& fileName) {
+int ParseStrings(StringsSource& source, const std::string& fileName, const StringsStore& store) {
     if (!source.Open(fileName)) return -1;
     int count = 0;
     int lineNumber = 1;
@@ -99,8 +97,7 @@ int ParseStrings(lua_State* L, StringsSource& source, const std::string& fileNam
                 p = SkipWhiteSpace(p + 1);
                 const std::string value = p[0] == '@' && p[1] == '@' ? MultiLineValue(source, p + 2, line, lineNumber)
                                                                      : SingleLineValue(p);
-                lua_pushlstring(L, value.data(), value.size());
-                lua_setfield(L, -2, name.c_str());
+                store(name, value);
                 ++count;
             } else if (*p != '\0') {
                 VELK_ERROR("Error processing file <%s>\n Line %d: %s", fileName.c_str(), lineNumber, line.c_str());
@@ -112,7 +109,7 @@ int ParseStrings(lua_State* L, StringsSource& source, const std::string& fileNam
     return count;
 }
 
-int LoadStringsFile(lua_State* L, const std::string& fileName) {
+int LoadStringsFile(const std::string& fileName, const StringsStore& store) {
     StreamStringsSource source;
-    return ParseStrings(L, source, fileName);
+    return ParseStrings(source, fileName, store);
 }

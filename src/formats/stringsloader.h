@@ -1,11 +1,10 @@
 #pragma once
 // Localised string files: one "name = value" entry a line, "#" comments, backslash-n
-// for a line feed, multi-line values between "@@" marks. Every entry becomes a field of
-// the script table on top of the stack.
+// for a line feed, multi-line values between "@@" marks. Each entry goes to the caller's
+// store (the script API's makes it a field of a script table).
 #include <cstddef>
+#include <functional>
 #include <string>
-
-struct lua_State;
 
 // Where the lines come from, so the parser does not depend on where the text lives.
 class StringsSource {
@@ -33,7 +32,11 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Parses the source into the table on top of L's stack; the number of entries stored,
-// or -1 when the source does not open. A malformed line is fatal.
-int ParseStrings(lua_State* L, StringsSource& source, const std::string& fileName);
-int LoadStringsFile(lua_State* L, const std::string& fileName);
+// Takes each entry as it is read, in the file's order (a later one of the same name
+// replaces the earlier).
+using StringsStore = std::function<void(const std::string& name, const std::string& value)>;
+
+// Parses the source into the store; the number of entries stored, or -1 when the
+// source does not open. A malformed line is fatal.
+int ParseStrings(StringsSource& source, const std::string& fileName, const StringsStore& store);
+int LoadStringsFile(const std::string& fileName, const StringsStore& store);

@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     lua_newtable(L);
     RunFuzzInput([&] {
         BytesSource source(data, size);
-        ParseStrings(L, source, "fuzz.txt");
+        ParseStrings(source, "fuzz.txt", [](const std::string& name, const std::string& value) {
+            lua_pushlstring(L, value.data(), value.size());
+            lua_setfield(L, -2, name.c_str());
+        });
     });
     return 0;
 }

@@ -140,7 +140,9 @@ int Api_file_load_strings(lua_State* L) {
     if (!lua_istable(L, -1)) return LuaErrorf(L, "Can't load strings from %s - %s is not a table!", file, table ? table : "(none)");
     const int target = lua_gettop(L);
     lua_newtable(L);
-    LoadStringsFile(L, file);
+    LoadStringsFile(file, [L](const std::string& name, const std::string& value) {
+        LuaTableSetString(L, name.c_str(), value);
+    });
     CopyFields(L, target + 1, target);
     lua_pop(L, 2);
     return 0;

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <map>
-#include <memory>
 #include <string>
 
 #include "core/config.h"
@@ -35,34 +32,24 @@ public:
 
 using Table = std::map<std::string, std::string>;
 
-struct LuaCloser {
-    void operator()(lua_State* L) const { lua_close(L); }
-};
-
 class StringsFile : public testing::Test {
 protected:
-    StringsFile() : lua_(luaL_newstate()) { lua_newtable(lua_.get()); }
+    int Parse(StringsSource& source) { return ParseStrings(source, "strings.txt", Store()); }
 
-    int Parse(StringsSource& source) { return ParseStrings(lua_.get(), source, "strings.txt"); }
-
-    // Parses text into a fresh table and returns the table's fields.
+    // Parses text into a fresh table and returns it.
     Table Load(const std::string& text, int* count = nullptr) {
-        lua_State* L = lua_.get();
-        lua_settop(L, 0);
-        lua_newtable(L);
+        table_.clear();
         TextSource source(text);
         const int stored = Parse(source);
         if (count) *count = stored;
-        Table table;
-        for (lua_pushnil(L); lua_next(L, 1); lua_pop(L, 1)) {
-            std::size_t size = 0;
-            const char* value = lua_tolstring(L, -1, &size);
-            table[lua_tostring(L, -2)] = std::string(value, size);
-        }
-        return table;
+        return table_;
     }
 
-    std::unique_ptr<lua_State, LuaCloser> lua_;
+    StringsStore Store() {
+        return [this](const std::string& name, const std::string& value) { table_[name] = value; };
+    }
+
+    Table table_;
 };
 
 }  // namespace
@@ -141,10 +128,9 @@ TEST_F(StringsFile, MalformedLineIsFatalWithItsNumber) {
 TEST_F(StringsFile, LoadStringsFileReadsThroughStorage) {
     const DataDirectory data;
     data.Write("strings/en.txt", "hello = Hello\nbye = @@Good\nbye@@\n");
-    EXPECT_EQ(LoadStringsFile(lua_.get(), "strings/en.txt"), 2);
-    lua_getfield(lua_.get(), -1, "bye");
-    EXPECT_STREQ(lua_tostring(lua_.get(), -1), "Good\nbye");
+    EXPECT_EQ(LoadStringsFile("strings/en.txt", Store()), 2);
+    EXPECT_EQ(table_["bye"], "Good\nbye");
     g_config.dev_mode = true;
-    EXPECT_EXIT(LoadStringsFile(lua_.get(), "strings/missing.txt"), testing::ExitedWithCode(kExitFatal),
+    EXPECT_EXIT(LoadStringsFile("strings/missing.txt", Store()), testing::ExitedWithCode(kExitFatal),
                 "Storage: LoadFile - file not found: strings/missing.txt");
 }

@@ -2,9 +2,8 @@
 // ends) read as the same files without either, through every reader of text files.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/config.h"
@@ -39,13 +38,11 @@ std::string ReadConfig() {
 }
 
 std::string ReadStrings() {
-    lua_State* L = luaL_newstate();
-    lua_newtable(L);
-    const int count = LoadStringsFile(L, "strings.txt");
-    lua_getfield(L, -1, "title");
-    std::string out = std::to_string(count) + " [" + (lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil") + "]";
-    lua_close(L);
-    return out;
+    std::map<std::string, std::string> table;
+    const int count =
+        LoadStringsFile("strings.txt", [&](const std::string& name, const std::string& value) { table[name] = value; });
+    const auto title = table.find("title");
+    return std::to_string(count) + " [" + (title != table.end() ? title->second : "nil") + "]";
 }
 
 std::string ReadParcon() {
