@@ -17,15 +17,16 @@ set -eu
 src=${1:-$(dirname "$0")/../src}
 library_folders=${2:-}
 headers_of_libraries=$(mktemp)
-trap 'rm -f "$headers_of_libraries"' EXIT
+sources=$(mktemp)
+trap 'rm -f "$headers_of_libraries" "$sources"' EXIT
 if [ -n "$library_folders" ]; then
     while read -r library folder; do
         (cd "$folder" && find . -type f -o -type l) | sed "s|^\./|$library |"
     done < "$library_folders" > "$headers_of_libraries"
 fi
 cd "$src"
-find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||' | sort |
-xargs awk -v src="$src" -v libraries="$headers_of_libraries" '
+find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||' | sort > "$sources"
+xargs awk -v src="$src" -v libraries="$headers_of_libraries" -v sources="$sources" '
 BEGIN {
     rule_layers = "a layer includes only its own headers and those of the layers below it (src/layers.txt)"
     rule_paths = "a header is named by its path under src/, which is all the layer'"'"'s include root resolves"
@@ -43,7 +44,7 @@ BEGIN {
         header = substr(line, length(field[1]) + 2)
         owners[header] = owners[header] " " field[1]
     }
-    for (i = 1; i < ARGC; ++i) present[ARGV[i]] = 1
+    while ((getline line < sources) > 0) present[line] = 1
     failed = 0
 }
 function layer(path,    folder, best) {
@@ -91,4 +92,4 @@ FILENAME != "platform/linux/main.cpp" && /^[ \t]*#[ \t]*include[ \t]*["<]/ {
     }
 }
 END { exit failed }
-'
+' < "$sources"

@@ -85,6 +85,15 @@ expect_stop "a library the layer does not name" \
 probe_tree base/inner/inner.cpp '#error compiled as part of base\n'
 expect_stop "a source in a subfolder is compiled" "compiled as part of base"
 
+probe_tree base/inner/inner.h 'int Inner();\n' \
+           base/inner/inner.cpp '#include "base/inner/inner.h"\nint Inner() { return 3; }\n' \
+           top/uses_inner.cpp '#include "base/inner/inner.h"\nint UsesInner() { return Inner(); }\n'
+if build && nm build/libvelk_base.a | grep -q ' T _Z5Innerv'; then
+    verdict ok "a subfolder's header and source belong to its layer"
+else
+    verdict no "a subfolder's header and source belong to its layer"
+fi
+
 probe_tree base/inner/inner.cpp '#include "top/top.h"\n'
 expect_stop "a source in a subfolder is checked as its layer's" \
     "src/base/inner/inner.cpp:1: includes top/top.h of the layer top, above base"
