@@ -17,12 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using State = WebRequestState;
 
-std::string Letters(std::size_t size) {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
-    return body;
-}
-
 // Answers by path: "/close" and "/silent" as named, "/bytes/N" N bytes, "/unsized/N" N
 // bytes without a length, "/zeros" a body holding zero bytes, "/empty" nothing; anything
 // else "hello".
@@ -265,6 +259,25 @@ TEST_F(NetManagerTest, ASilentServerNeverHoldsUpTheFrame) {
     std::sort(spans.begin(), spans.end());
     EXPECT_LT(spans[25], 1.0);    // the typical update
     EXPECT_LT(spans.back(), 250.0);  // even one descheduled under load never waits for the reply
+}
+
+}  // namespace
+
+namespace {
+
+// Replies of a megabyte each, forty at once, take many updates' shares of bytes: the
+// transfers pause, some holding their last bytes in libcurl on a connection the server
+// keeps open and quiet, and every one is resumed and ends with its own reply whole.
+TEST_F(NetManagerTest, TransfersPausedByTheByteBudgetResumeAndComplete) {
+    const LoopbackHttpServer held([](const HttpExchange& request) {
+        return HttpAnswer{HttpAnswer::Kind::kReplyHeld, request.target + Letters(1u << 20)};
+    });
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back(net.Get(held.Url("/held/" + std::to_string(i)).c_str(), nullptr, nullptr));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(Settle(ids[i]), State::kDone) << i;
+        EXPECT_TRUE(Body(ids[i]) == "/held/" + std::to_string(i) + Letters(1u << 20)) << i;
+    }
 }
 
 }  // namespace
