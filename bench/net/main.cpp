@@ -158,7 +158,6 @@ std::string GameFrames(const Servers& servers, const Load& load, int fps) {
 std::string WebSteps(const Servers& servers, const Load& load, int fps) {
     if (load.count == 0 && !load.big) return "-";
     g_longest_call = {};
-    NetManager& net = GetNetManager();
     std::vector<int32_t> ids;
     const Clock::duration period = fps > 0 ? std::chrono::microseconds(1000000 / fps) : Clock::duration{};
     Longest step;
@@ -166,14 +165,17 @@ std::string WebSteps(const Servers& servers, const Load& load, int fps) {
     for (int frame = 1; Clock::now() < limit; ++frame) {
         const Clock::time_point start = Clock::now();
         const double startCpu = CpuMilliseconds();
-        net.Update();
+        // As the engine does: the manager is made by the first request.
+        if (NetManager* const net = FindNetManager()) net->Update();
         if (frame == 10) {
             const std::string url = load.big ? servers.plain.Url("/big") : servers.tls.Url("/");
-            for (int i = 0; i < std::max(load.count, 1); ++i) ids.push_back(net.Get(url.c_str(), nullptr, nullptr));
+            for (int i = 0; i < std::max(load.count, 1); ++i)
+                ids.push_back(GetNetManager().Get(url.c_str(), nullptr, nullptr));
         }
         step.Note(start, startCpu);
-        const bool busy = std::any_of(ids.begin(), ids.end(),
-                                      [&](int32_t id) { return net.Status(id) == WebRequestState::kRunning; });
+        const bool busy = std::any_of(ids.begin(), ids.end(), [](int32_t id) {
+            return GetNetManager().Status(id) == WebRequestState::kRunning;
+        });
         if (frame > 10 && !busy) break;
         std::this_thread::sleep_until(start + period);
     }

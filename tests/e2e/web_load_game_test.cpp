@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "fixtures/deaf_network.h"
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/loopback_tls_server.h"
+#include "fixtures/private_mounts.h"
 #include "fixtures/temp_dir.h"
 #include "game_run.h"
 #include "web_load_games.h"
@@ -130,6 +132,50 @@ TEST(WebLoadGame, HttpsRequestsStartedTogetherHoldUpNoFrame) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
     EXPECT_EQ(server.connections(), 300);
     EXPECT_LT(LoggedNumber(result.log, "worst frame (\\d+) ms"), 400) << result.log;
+}
+
+// With the server's own certificate as the system's CA bundle, the handshake succeeds:
+// https requests are checked against the certificates the engine read. (The server
+// sends no reply after it, so the request stays busy.)
+TEST(WebLoadGame, HttpsRequestsTrustTheSystemsCaBundle) {
+    const LoopbackTlsServer server;
+    const TempDir certificates;
+    certificates.Write("ca-certificates.crt", server.certificate());
+    const std::function<bool()> trustServer = [folder = certificates.path()] {
+        return EnterPrivateMounts(false) && BindOver(folder, "/etc/ssl/certs");
+    };
+    if (!WorksInAChild(trustServer)) GTEST_SKIP() << "no mount namespace can be made here";
+    const TempDir game;
+    MakeGame(game, "SERVER = '" + server.Url("") + "'", kOneHttpsRequestGame);
+    GameExpectation expectation = ParseExpectation(
+        "line after a second: busy, nil\n"
+        "time-limit 60\n");
+    expectation.beforeStart = trustServer;
+    const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+    EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+    EXPECT_EQ(server.handshakes(), 1);
+}
+
+// On a machine without a CA bundle (an empty folder over the system's certificates) an
+// https request still ends with curl's own error, and the game goes on.
+TEST(WebLoadGame, WithoutACaBundleHttpsRequestsEndWithCurlsOwnError) {
+    const TempDir empty;
+    const std::function<bool()> hideBundle = [folder = empty.path()] {
+        return EnterPrivateMounts(false) && BindOver(folder, "/etc/ssl/certs");
+    };
+    if (!WorksInAChild(hideBundle)) GTEST_SKIP() << "no mount namespace can be made here";
+    const LoopbackTlsServer server;
+    const TempDir game;
+    MakeGame(game, "COUNT = 3 SERVER = '" + server.Url("") + "'", kHttpsRequestsGame);
+    GameExpectation expectation = ParseExpectation(
+        "line errors 3 of 3, 0 not about the certificate\n"
+        "line first: error setting certificate file: /etc/ssl/certs/ca-certificates.crt\n"
+        "time-limit 60\n");
+    expectation.beforeStart = hideBundle;
+    const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+    EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
 }
 
 // A 64 MB reply (the bound) from a server that sends as fast as the machine allows,

@@ -160,6 +160,23 @@ function update(dt)
 end
 )";
 
+// One https GET of SERVER, and a second later how it stands.
+inline constexpr const char* kOneHttpsRequestGame = R"(
+local id, started_at
+function boot() end
+function init()
+  id = net_get(SERVER .. "/")
+  started_at = timer_systime()
+end
+function update(dt)
+  if timer_systime() - started_at > 1 then
+    log("after a second: " .. net_status(id) .. ", " .. tostring(net_output(id)))
+    sys_exit()
+  end
+end
+function render() end
+)";
+
 // A request whose host name is being looked up when it is released, and another still
 // being looked up when the game ends (on a network whose resolver never answers).
 inline constexpr const char* kDeafLookupsGame = R"(
