@@ -8,8 +8,8 @@ namespace {
 
 // Finished connections kept for reuse, each holding a descriptor.
 constexpr long kIdleConnections = 16;
-// What one step may spend on ready sockets: dozens of TLS handshakes landing together
-// are spread over frames instead of stalling one.
+// What one step may spend on libcurl's timer, the ready sockets and new transfers: dozens
+// of TLS handshakes landing together are spread over frames instead of stalling one.
 constexpr auto kStepBudget = std::chrono::milliseconds(4);
 // The reply bytes one step takes in, over all transfers: a fast sender is spread over
 // frames instead of filling one (a little over a millisecond of copying and TLS here).
@@ -70,13 +70,12 @@ void TransferLoop::Step() {
     bytes_left_ = kStepBytes;
     Resume();
     StepDue();
-    const Clock::time_point until = until_;
     // A few sockets at a time: the kernel hands out those it has not reported yet before
     // those it has, so the sockets a spent budget leaves waiting come first next time.
     const std::size_t batch = ready_.size();
-    for (std::size_t count = batch; count == batch && Clock::now() < until;) {
+    for (std::size_t count = batch; count == batch && time_left();) {
         count = watch_.Poll(ready_);
-        for (std::size_t i = 0; i < count && Clock::now() < until; ++i)
+        for (std::size_t i = 0; i < count && time_left(); ++i)
             Act(ready_[i].socket, ActionFlags(ready_[i]));
     }
 }
