@@ -1,17 +1,27 @@
 // Frames of a real game through the velk executable while it makes web requests against
-// servers on 127.0.0.1: the longest frame from the one that starts N https requests to a
-// self-signed server until all have ended; the frames per second with N requests in flight
-// to a server that never answers; and, on a network whose resolver never answers, how
-// long releasing a request that is being looked up takes and how long the game takes to
-// end after sys_exit.
+// servers on 127.0.0.1, beside the web step measured in this process on the same loads:
+//   - for each load (no requests; the game's first https request; 300 https requests in
+//     one frame, to a self-signed server; one 64 MB reply from a fast plain server), at
+//     60 frames a second and unlimited: the game's longest frame from the one that
+//     starts the requests until all have ended, and, driving the web requests here with
+//     frames of the same rate, the largest main-thread web step of a frame (the starts
+//     and the update) and the largest single libcurl call;
+//   - the frames per second with N requests in flight to a server that never answers;
+//   - on a network whose resolver never answers, how long releasing a request that is
+//     being looked up takes and how long the game takes to end after sys_exit.
+#include <curl/curl.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e/game_run.h"
 #include "e2e/web_load_games.h"
@@ -19,23 +29,85 @@
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/loopback_tls_server.h"
 #include "fixtures/temp_dir.h"
+#include "net/net_manager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+// This thread's processor time: on a loaded machine the wall time of a call includes the
+// time the thread waited for a processor.
+double CpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest of some spans, in wall and in processor time.
+struct Longest {
+    double wall = 0;
+    double cpu = 0;
+    void Note(Clock::time_point start, double startCpu) {
+        wall = std::max(wall, Milliseconds(Clock::now() - start));
+        cpu = std::max(cpu, CpuMilliseconds() - startCpu);
+    }
+    std::string Text() const {
+        char text[48];
+        std::snprintf(text, sizeof text, "%6.2f ms (cpu %5.2f)", wall, cpu);
+        return text;
+    }
+};
+
+// The libcurl calls that can do a transfer's work, from the wrappers below.
+Longest g_longest_call;
+
+template <typename Call>
+auto Timed(Call call) {
+    const Clock::time_point start = Clock::now();
+    const double startCpu = CpuMilliseconds();
+    const auto result = call();
+    g_longest_call.Note(start, startCpu);
+    return result;
+}
+
+}  // namespace
+
+// The build links these in place of libcurl's own (--wrap), for this process's calls.
+extern "C" {
+CURLMcode __real_curl_multi_socket_action(CURLM* multi, curl_socket_t socket, int flags, int* running);
+CURLcode __real_curl_easy_pause(CURL* easy, int bitmask);
+
+CURLMcode __wrap_curl_multi_socket_action(CURLM* multi, curl_socket_t socket, int flags, int* running) {
+    return Timed([&] { return __real_curl_multi_socket_action(multi, socket, flags, running); });
+}
+
+CURLcode __wrap_curl_easy_pause(CURL* easy, int bitmask) {
+    return Timed([&] { return __real_curl_easy_pause(easy, bitmask); });
+}
+}
 
 namespace {
 
 std::string g_executable = VELK_EXECUTABLE;
 
-constexpr const char* kConfig =
-    "create_log = true\nportable = true\ndisable_audio = true\nproduct_name = \"Velk Net Bench\"\n"
-    "width = 320\nheight = 240\n";
+constexpr std::size_t kBigReply = 64u * 1024u * 1024u;
 
-GameResult Run(const TempDir& game, const std::string& constants, const char* script,
+std::string Config(int fps) {
+    return "create_log = true\nportable = true\ndisable_audio = true\nproduct_name = \"Velk Net Bench\"\n"
+           "width = 320\nheight = 240\nfps_limit = " +
+           std::to_string(fps) + "\n";
+}
+
+GameResult Run(const TempDir& game, const std::string& constants, const std::string& script, int fps = 0,
                const std::function<bool()>& beforeStart = {}) {
-    game.Write("config.cfg", kConfig);
+    game.Write("config.cfg", Config(fps));
     game.Write("language.txt", "en\n");
     game.Write("version.txt", "1 2026-01-01\n");
     game.Write("data/init.lua", constants + "\n" + script);
     GameExpectation expectation;
-    expectation.timeLimit = 40;
+    expectation.timeLimit = 60;
     expectation.beforeStart = beforeStart;
     return RunGame(g_executable, game.path(), expectation);
 }
@@ -46,13 +118,82 @@ std::string Logged(const GameResult& result, const std::string& pattern) {
     return std::regex_search(result.log, match, std::regex(pattern)) ? match[1].str() : "?";
 }
 
-void HttpsInOneFrame(int count) {
-    const LoopbackTlsServer server;
+struct Servers {
+    LoopbackTlsServer tls;
+    const std::string big = Letters(kBigReply);
+    LoopbackHttpServer plain{[this](const HttpExchange&) { return HttpAnswer{HttpAnswer::Kind::kReply, big}; }};
+};
+
+struct Load {
+    const char* name;
+    int count;   // https requests; 0 with `big` for the one large reply
+    bool big;
+};
+
+constexpr Load kLoads[] = {
+    {"no requests", 0, false},
+    {"first https request", 1, false},
+    {"300 https in one frame", 300, false},
+    {"one 64 MB reply", 0, true},
+};
+
+// The game's longest frame, and how its requests ended.
+std::string GameFrames(const Servers& servers, const Load& load, int fps) {
     const TempDir game;
-    const GameResult result =
-        Run(game, "COUNT = " + std::to_string(count) + " SERVER = '" + server.Url("") + "'", kHttpsRequestsGame);
-    std::printf("https GETs started in one frame: %4d  worst frame %s ms  (ended as errors: %s)\n", count,
-                Logged(result, "worst frame (\\d+) ms").c_str(), Logged(result, "errors (\\d+) of").c_str());
+    if (load.big) {
+        const GameResult result = Run(game, "SIZE = " + std::to_string(kBigReply) + " SERVER = '" +
+                                                servers.plain.Url("") + "'",
+                                      kBigReplyGame, fps);
+        return Logged(result, "worst frame (\\d+) ms") + " ms  (" + Logged(result, "reply (\\w+ \\d+ bytes, \\w+)") +
+               ")";
+    }
+    const GameResult result = Run(
+        game, "COUNT = " + std::to_string(load.count) + " SERVER = '" + servers.tls.Url("") + "'", kHttpsRequestsGame,
+        fps);
+    return Logged(result, "worst frame (\\d+) ms") + " ms  (" + Logged(result, "(errors \\d+ of \\d+)") + ")";
+}
+
+// The same load driven here, frame by frame as the engine does (the update, then the
+// script's starts): the largest web step of a frame.
+std::string WebSteps(const Servers& servers, const Load& load, int fps) {
+    if (load.count == 0 && !load.big) return "-";
+    g_longest_call = {};
+    std::vector<int32_t> ids;
+    const Clock::duration period = fps > 0 ? std::chrono::microseconds(1000000 / fps) : Clock::duration{};
+    Longest step;
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+    for (int frame = 1; Clock::now() < limit; ++frame) {
+        const Clock::time_point start = Clock::now();
+        const double startCpu = CpuMilliseconds();
+        // As the engine does: the manager is made by the first request.
+        if (NetManager* const net = FindNetManager()) net->Update();
+        if (frame == 10) {
+            const std::string url = load.big ? servers.plain.Url("/big") : servers.tls.Url("/");
+            for (int i = 0; i < std::max(load.count, 1); ++i)
+                ids.push_back(GetNetManager().Get(url.c_str(), nullptr, nullptr));
+        }
+        step.Note(start, startCpu);
+        const bool busy = std::any_of(ids.begin(), ids.end(), [](int32_t id) {
+            return GetNetManager().Status(id) == WebRequestState::kRunning;
+        });
+        if (frame > 10 && !busy) break;
+        std::this_thread::sleep_until(start + period);
+    }
+    DestroyNetManager();
+    return step.Text() + ", call " + g_longest_call.Text();
+}
+
+void LoadTable() {
+    const Servers servers;
+    std::printf("%-24s %4s  %-38s %s\n", "load", "fps", "velk: longest frame",
+                "here: largest web step of a frame, largest libcurl call");
+    for (const int fps : {60, 0}) {
+        for (const Load& load : kLoads) {
+            std::printf("%-24s %4s  %-38s %s\n", load.name, fps ? "60" : "any", GameFrames(servers, load, fps).c_str(),
+                        WebSteps(servers, load, fps).c_str());
+            std::fflush(stdout);
+        }
+    }
 }
 
 void InFlight(int count) {
@@ -82,7 +223,7 @@ void DeafLookup() {
     }
     const TempDir game;
     const std::filesystem::path folder = network.path();
-    const GameResult result = Run(game, "", kDeafLookupsGame, [folder] { return EnterDeafNetwork(folder); });
+    const GameResult result = Run(game, "", kDeafLookupsGame, 0, [folder] { return EnterDeafNetwork(folder); });
     const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(result.ended.time_since_epoch()).count();
     const std::string exitAt = Logged(result, "exit at (\\d+)");
     const std::string exitMs =
@@ -94,10 +235,10 @@ void DeafLookup() {
 }  // namespace
 
 // An argument names the executable to run in place of this build's (to set builds side by
-// side); it must be an absolute path.
+// side); it must be an absolute path. The web steps are always this build's.
 int main(int argc, char** argv) {
     if (argc > 1) g_executable = argv[1];
-    for (const int count : {20, 40, 50}) HttpsInOneFrame(count);
+    LoadTable();
     for (const int count : {0, 400, 1500}) InFlight(count);
     DeafLookup();
     return 0;

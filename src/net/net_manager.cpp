@@ -13,6 +13,9 @@ constexpr std::size_t kDescriptorsForTheGame = 128;
 // A transfer holds its connection, and briefly a second one (the other address family)
 // or the two ends of the lookup's wake-up pair.
 constexpr std::size_t kDescriptorsPerTransfer = 2;
+// New transfers attached in one frame. The first step of each opens its connection and,
+// for https, makes its TLS context and first handshake flight.
+constexpr std::size_t kAttachedPerFrame = 8;
 
 std::unique_ptr<NetManager>& ManagerSlot() {
     static std::unique_ptr<NetManager> manager;
@@ -40,30 +43,47 @@ std::unique_ptr<WebRequest> NetManager::Prepare(const char* url, const char* use
 
 bool NetManager::Start(WebRequest& request, bool post) {
     if (request.state() != WebRequestState::kIdle) return false;
-    if (loop_.attached() < most_in_flight_) {
-        // Its first step only: the other transfers advance in the frame's update.
-        if (post ? request.StartPost(loop_) : request.StartGet(loop_)) {
-            loop_.StepDue();
-            Collect();
+    if (in_flight() < most_in_flight_) {
+        if (post ? request.StartPost() : request.StartGet()) {
+            waiting_.push_back(request.id());
+            AttachWaiting(false);
         }
     } else {
         char reason[CURL_ERROR_SIZE];
         std::snprintf(reason, sizeof reason,
                       "Net: request %d refused: %zu requests are in flight, the most the limit of %zu open files "
                       "leaves room for",
-                      request.id(), loop_.attached(), DescriptorLimit());
+                      request.id(), in_flight(), DescriptorLimit());
         request.Refuse(reason);
     }
     const WebRequestState state = request.state();
     return state == WebRequestState::kRunning || state == WebRequestState::kDone;
 }
 
+void NetManager::AttachWaiting(bool timed) {
+    while (!waiting_.empty() && attached_this_frame_ < kAttachedPerFrame && (!timed || loop_.time_left())) {
+        WebRequest& request = *Find(waiting_.front());
+        if (request.needs_ca_store() && !loop_.ready()) return;
+        waiting_.pop_front();
+        ++attached_this_frame_;
+        if (request.Attach(loop_)) {
+            loop_.StepDue();
+            Collect();
+        } else {
+            NoteFinished(request);
+        }
+    }
+}
+
 int32_t NetManager::Get(const char* url, const char* user, const char* password) {
     std::unique_ptr<WebRequest> request = Prepare(url, user, password);
-    if (!request || !Start(*request, false)) return 0;
+    if (!request) return 0;
     const int32_t id = request->id();
-    requests_[id] = std::move(request);
-    return id;
+    // Stored first: a request that waits is found by its id.
+    WebRequest& stored = *(requests_[id] = std::move(request));
+    if (Start(stored, false)) return id;
+    requests_.erase(id);
+    return 0;
 }
 
 int32_t NetManager::PostBegin(const char* url, const char* user, const char* password) {
@@ -100,7 +120,11 @@ const char* NetManager::Output(int32_t id, std::size_t* length) const {
 }
 
 bool NetManager::Release(int32_t id) {
-    return requests_.erase(id) != 0;
+    const WebRequest* const request = Find(id);
+    if (!request) return false;
+    if (request->waiting()) std::erase(waiting_, id);
+    requests_.erase(id);
+    return true;
 }
 
 void NetManager::Collect() {
@@ -117,8 +141,11 @@ void NetManager::NoteFinished(const WebRequest& request) {
 }
 
 void NetManager::Update() {
+    attached_this_frame_ = 0;
     loop_.Step();
     Collect();
+    // New transfers take what the running ones left of the step's time.
+    AttachWaiting(true);
     for (const int32_t id : unkept_) requests_.erase(id);
     unkept_.clear();
 }

@@ -10,7 +10,11 @@
 //   NetManager::Update  advances the transfers; drops finished ones not kept
 // Transfers in flight are bounded by the descriptor limit, so that they never take the
 // descriptors the log, the saves and the data need: past the bound a start is refused.
+// A started request waits in the manager, in order and "busy" to the script, until the
+// frame's share of new transfers leaves room for it (and, for https, until the CA store
+// is read): hundreds started at once connect and shake hands over several frames.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -45,8 +49,13 @@ public:
 private:
     WebRequest* Find(int32_t id) const;
     std::unique_ptr<WebRequest> Prepare(const char* url, const char* user, const char* password);
-    // Starts an idle request (or refuses it) and polls once; false when it failed at once.
+    // Starts an idle request (or refuses it) and polls once when the frame's share allows;
+    // false when it failed at once.
     bool Start(WebRequest& request, bool post);
+    // Attaches waiting requests in order while the frame's share of new transfers lasts,
+    // and, when `timed`, the step's time budget too; each gets its first step.
+    void AttachWaiting(bool timed);
+    std::size_t in_flight() const { return loop_.attached() + waiting_.size(); }
     // Finishes the requests whose transfers the loop's last step ended.
     void Collect();
     // A finished request without keep goes at the next Update.
@@ -56,6 +65,9 @@ private:
     TransferLoop loop_;
     std::map<int32_t, std::unique_ptr<WebRequest>> requests_;
     std::vector<int32_t> unkept_;
+    // Started but not yet attached, in order.
+    std::deque<int32_t> waiting_;
+    std::size_t attached_this_frame_ = 0;
     const std::size_t most_in_flight_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 
@@ -73,7 +75,8 @@ bool WebRequest::Prepare(const char* url, const char* user, const char* password
     // Detaching a transfer whose host name is still being looked up leaves the lookup to
     // end on its own instead of waiting for it on the frame.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    // The CA store is read once and kept in the shared multi handle, not once per request.
+    // The loop hands every transfer its own CA store once it is read; where it read none,
+    // libcurl's store is kept in the shared multi handle, not read once per request.
     // libcurl keeps none when a CA folder is set beside the bundle, as some builds do by
     // default; the bundle is made from the same certificates.
     curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, kCaStoreSeconds);
@@ -98,10 +101,27 @@ bool WebRequest::Prepare(const char* url, const char* user, const char* password
 }
 
 std::size_t WebRequest::Receive(char* data, std::size_t size, std::size_t count, void* request) {
+    auto& self = *static_cast<WebRequest*>(request);
     // libcurl caps size * count at its own buffer size: the product cannot wrap.
     const std::size_t bytes = size * count;
+    // libcurl keeps the bytes and hands them over again once the transfer is resumed.
+    if (!self.loop_->TakeBytes(self.easy_.get(), bytes)) return CURL_WRITEFUNC_PAUSE;
+    if (self.response_.empty()) self.ReserveAnnounced();
     // Anything short of the count makes libcurl end the transfer with a write error.
-    return static_cast<WebRequest*>(request)->Append(data, bytes) ? bytes : 0;
+    return self.Append(data, bytes) ? bytes : 0;
+}
+
+void WebRequest::ReserveAnnounced() {
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK || announced <= 0 ||
+        static_cast<std::size_t>(announced) > kMaxReplyBytes) {
+        return;
+    }
+    try {
+        response_.reserve(static_cast<std::size_t>(announced));
+    } catch (const std::bad_alloc&) {
+        // Growing as the bytes come may still succeed.
+    }
 }
 
 bool WebRequest::Append(const char* data, std::size_t bytes) {
@@ -122,10 +142,11 @@ bool WebRequest::Append(const char* data, std::size_t bytes) {
     return true;
 }
 
-bool WebRequest::StartGet(TransferLoop& loop) {
+bool WebRequest::StartGet() {
     if (state_ != WebRequestState::kIdle || !easy_) return false;
     curl_easy_setopt(easy_.get(), CURLOPT_HTTPGET, 1L);
-    return Start(loop);
+    state_ = WebRequestState::kRunning;
+    return true;
 }
 
 bool WebRequest::AddField(std::string_view key, std::string_view value) {
@@ -137,18 +158,22 @@ bool WebRequest::AddField(std::string_view key, std::string_view value) {
     return true;
 }
 
-bool WebRequest::StartPost(TransferLoop& loop) {
+bool WebRequest::StartPost() {
     if (state_ != WebRequestState::kIdle || !easy_) return false;
     CURL* const easy = easy_.get();
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     // The size is always given, so libcurl never reads the body from elsewhere.
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.c_str());
-    return Start(loop);
+    state_ = WebRequestState::kRunning;
+    return true;
 }
 
-bool WebRequest::Start(TransferLoop& loop) {
-    state_ = WebRequestState::kRunning;
+bool WebRequest::needs_ca_store() const {
+    return strncasecmp(url_.c_str(), "https:", 6) == 0;
+}
+
+bool WebRequest::Attach(TransferLoop& loop) {
     const CURLMcode code = loop.Add(easy_.get());
     if (code == CURLM_OK) {
         loop_ = &loop;

@@ -2,9 +2,12 @@
 // One HTTP GET or POST transfer with its body and response kept in memory; it runs in
 // the shared transfer loop from its start until it ends. Main thread only.
 //   WebRequest::Prepare      new easy handle, URL, credentials; state idle
-//   WebRequest::StartGet     switches to GET and attaches the transfer to the loop
+//   WebRequest::StartGet     switches to GET: running, waiting to be attached
 //   WebRequest::AddField     one escaped form field of the POST body (idle only)
-//   WebRequest::StartPost    sends the body (empty without fields): attaches it
+//   WebRequest::StartPost    sends the body (empty without fields): running, waiting
+//   WebRequest::Attach       attaches a waiting transfer to the loop (fails it when the
+//                            loop refuses)
+//   WebRequest::needs_ca_store  whether it is https, which waits for the CA store
 //   WebRequest::Finish       the loop's result: detaches; ends in done or failed
 //   WebRequest::Refuse       fails before the start, with the reason as its error
 //   WebRequest::Of           the request an easy handle belongs to
@@ -35,11 +38,13 @@ public:
 
     // False when libcurl gave no handles. A null or empty user sends no credentials.
     bool Prepare(const char* url, const char* user, const char* password);
-    // Both start only an idle request; false when it is not idle or failed at once.
-    bool StartGet(TransferLoop& loop);
+    // Both start only an idle, prepared request; false otherwise.
+    bool StartGet();
     // False unless the request is idle and prepared.
     bool AddField(std::string_view key, std::string_view value);
-    bool StartPost(TransferLoop& loop);
+    bool StartPost();
+    // False when it failed at once.
+    bool Attach(TransferLoop& loop);
     void Finish(CURLcode result);
     void Refuse(const char* reason);
     static WebRequest* Of(CURL* easy);
@@ -49,6 +54,8 @@ public:
     int32_t id() const { return id_; }
     WebRequestState state() const { return state_; }
     bool keep() const { return keep_; }
+    bool waiting() const { return state_ == WebRequestState::kRunning && !loop_; }
+    bool needs_ca_store() const;
     void set_keep(bool keep) { keep_ = keep; }
 
 private:
@@ -57,7 +64,8 @@ private:
     };
     static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* request);
     bool Append(const char* data, std::size_t bytes);
-    bool Start(TransferLoop& loop);
+    // The whole announced reply at once, so that a large one is never copied to grow.
+    void ReserveAnnounced();
 
     WebRequestState state_ = WebRequestState::kIdle;
     bool keep_ = true;

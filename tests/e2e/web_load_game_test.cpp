@@ -1,18 +1,22 @@
 // Web requests under load and on a deaf network, run by the real executable: hundreds of
 // requests in flight leave the log and the saves their descriptors (or are refused with a
-// reason), https requests started together hold up no frame, and a host name that is
-// never answered holds up neither releasing its request nor the end of the game.
+// reason), https requests started together and a fast 64 MB reply hold up no frame,
+// transfers paused by a frame's byte budget resume, neither they nor requests still
+// waiting hold up the end, and a host name that is never answered holds up neither
+// releasing its request nor the end of the game.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "fixtures/deaf_network.h"
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/loopback_tls_server.h"
+#include "fixtures/private_mounts.h"
 #include "fixtures/temp_dir.h"
 #include "game_run.h"
 #include "web_load_games.h"
@@ -24,10 +28,15 @@ namespace fs = std::filesystem;
 
 const fs::path kE2eDir = VELK_E2E_DIR;
 
-// The game's text after a first line that defines its constants.
-fs::path MakeGame(const TempDir& game, const std::string& constants, const char* script) {
+// The game's text after a first line that defines its constants; a frame limit when
+// `fps` is not 0.
+fs::path MakeGame(const TempDir& game, const std::string& constants, const std::string& script, int fps = 0) {
     fs::copy(kE2eDir / "common", game.path(), fs::copy_options::recursive);
     game.Write("data/init.lua", constants + "\n" + script);
+    if (fps) {
+        game.Write("config.cfg",
+                   ReadWholeFile(kE2eDir / "common" / "config.cfg") + "fps_limit = " + std::to_string(fps) + "\n");
+    }
     return game.path();
 }
 
@@ -35,6 +44,13 @@ fs::path MakeGame(const TempDir& game, const std::string& constants, const char*
 double LoggedNumber(const std::string& log, const std::string& pattern) {
     std::smatch match;
     return std::regex_search(log, match, std::regex(pattern)) ? std::stod(match[1]) : std::nan("");
+}
+
+// From the game's "exit at <ms>" log line to the process seen gone; NaN without the line.
+double MillisecondsFromExitToGone(const GameResult& result) {
+    // The game's clock is the monotonic clock's milliseconds, as the steady clock's here.
+    const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(result.ended.time_since_epoch()).count();
+    return static_cast<double>(ended % (int64_t{1} << 32)) - LoggedNumber(result.log, "exit at (\\d+)");
 }
 
 HttpAnswer NeverAnswer(const HttpExchange&) { return {HttpAnswer::Kind::kSilent, {}}; }
@@ -98,24 +114,126 @@ TEST(WebLoadGame, RequestsPastTheDescriptorBoundAreRefusedWithTheReason) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
 }
 
-// Forty https requests in one frame to a server whose certificate signs itself: each
-// ends as an error, and no frame stalls. Read once, the CA store costs tens of
-// milliseconds; read for every request, as it once was, it cost over a second here. The
-// bound leaves room for a busy machine that deschedules the game.
+// Three hundred https requests in one frame to a server whose certificate signs itself:
+// each ends with curl's own certificate error, and no frame stalls. The connections and
+// handshakes are spread over frames; together, as they once were, they held up a frame
+// for 60 to 170 ms on a quiet machine. The bound leaves room for a busy machine that
+// deschedules the game.
 TEST(WebLoadGame, HttpsRequestsStartedTogetherHoldUpNoFrame) {
     const LoopbackTlsServer server;
     const TempDir game;
-    MakeGame(game, "COUNT = 40 SERVER = '" + server.Url("") + "'", kHttpsRequestsGame);
+    MakeGame(game, "COUNT = 300 SERVER = '" + server.Url("") + "'", kHttpsRequestsGame);
     GameExpectation expectation = ParseExpectation(
-        "line errors 40 of 40\n"
+        "line errors 300 of 300, 0 not about the certificate\n"
         "log first: SSL certificate problem\n"
         "time-limit 60\n");
     const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
     EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
-    EXPECT_EQ(server.connections(), 40);
-    const double worst = LoggedNumber(result.log, "worst frame (\\d+) ms");
-    EXPECT_LT(worst, 250) << result.log;
+    EXPECT_EQ(server.connections(), 300);
+    EXPECT_LT(LoggedNumber(result.log, "worst frame (\\d+) ms"), 400) << result.log;
+}
+
+// With the server's own certificate as the system's CA bundle, the handshake succeeds:
+// https requests are checked against the certificates the engine read. (The server
+// sends no reply after it, so the request stays busy.)
+TEST(WebLoadGame, HttpsRequestsTrustTheSystemsCaBundle) {
+    const LoopbackTlsServer server;
+    const TempDir certificates;
+    certificates.Write("ca-certificates.crt", server.certificate());
+    const std::function<bool()> trustServer = [folder = certificates.path()] {
+        return EnterPrivateMounts(false) && BindOver(folder, "/etc/ssl/certs");
+    };
+    if (!WorksInAChild(trustServer)) GTEST_SKIP() << "no mount namespace can be made here";
+    const TempDir game;
+    MakeGame(game, "SERVER = '" + server.Url("") + "'", kOneHttpsRequestGame);
+    GameExpectation expectation = ParseExpectation(
+        "line after a second: busy, nil\n"
+        "time-limit 60\n");
+    expectation.beforeStart = trustServer;
+    const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+    EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+    EXPECT_EQ(server.handshakes(), 1);
+}
+
+// On a machine without a CA bundle (an empty folder over the system's certificates) an
+// https request still ends with curl's own error, and the game goes on.
+TEST(WebLoadGame, WithoutACaBundleHttpsRequestsEndWithCurlsOwnError) {
+    const TempDir empty;
+    const std::function<bool()> hideBundle = [folder = empty.path()] {
+        return EnterPrivateMounts(false) && BindOver(folder, "/etc/ssl/certs");
+    };
+    if (!WorksInAChild(hideBundle)) GTEST_SKIP() << "no mount namespace can be made here";
+    const LoopbackTlsServer server;
+    const TempDir game;
+    MakeGame(game, "COUNT = 3 SERVER = '" + server.Url("") + "'", kHttpsRequestsGame);
+    GameExpectation expectation = ParseExpectation(
+        "line errors 3 of 3, 0 not about the certificate\n"
+        "line first: error setting certificate file: /etc/ssl/certs/ca-certificates.crt\n"
+        "time-limit 60\n");
+    expectation.beforeStart = hideBundle;
+    const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+    EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+}
+
+// A 64 MB reply (the bound) from a server that sends as fast as the machine allows,
+// at 60 frames a second and without a limit: it arrives whole, a few megabytes a frame.
+TEST(WebLoadGame, ALargeFastReplyArrivesWholeWithoutHoldingUpAFrame) {
+    const std::string body = Letters(kMaxReplyBytes);
+    const LoopbackHttpServer server([&](const HttpExchange&) { return HttpAnswer{HttpAnswer::Kind::kReply, body}; });
+    for (const int fps : {60, 0}) {
+        SCOPED_TRACE("fps_limit " + std::to_string(fps));
+        const TempDir game;
+        MakeGame(game, "SIZE = " + std::to_string(kMaxReplyBytes) + " SERVER = '" + server.Url("") + "'",
+                 kBigReplyGame, fps);
+        GameExpectation expectation = ParseExpectation(
+            "line reply ok " + std::to_string(kMaxReplyBytes) + " bytes, whole\n"
+            "time-limit 60\n");
+        const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+        EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+        EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+        EXPECT_LT(LoggedNumber(result.log, "worst frame (\\d+) ms"), 400) << result.log;
+    }
+}
+
+// Forty replies of a megabyte at once take many frames' shares of bytes: the transfers
+// pause, some holding their last bytes in libcurl on a connection the server keeps open
+// and quiet, and every one is resumed and ends with its own reply whole.
+TEST(WebLoadGame, TransfersPausedByTheByteBudgetResumeAndComplete) {
+    constexpr std::size_t kSize = 1u << 20;
+    const LoopbackHttpServer server([](const HttpExchange& request) {
+        return HttpAnswer{HttpAnswer::Kind::kReplyHeld, request.target + Letters(kSize)};
+    });
+    const TempDir game;
+    MakeGame(game, "COUNT = 40 SIZE = " + std::to_string(kSize) + " SERVER = '" + server.Url("") + "'",
+             kHeldRepliesGame);
+    GameExpectation expectation = ParseExpectation(
+        "line held replies: 40 of 40 their own and whole, 0 busy\n"
+        "time-limit 60\n");
+    const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+    EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+}
+
+// Ending the game with a transfer paused mid-reply and hundreds of https requests still
+// waiting to be attached is as quick as ending it with none.
+TEST(WebLoadGame, TheGameEndsAtOnceWithTransfersPausedAndWaiting) {
+    const std::string body = Letters(kMaxReplyBytes);
+    const LoopbackHttpServer big([&](const HttpExchange&) { return HttpAnswer{HttpAnswer::Kind::kReply, body}; });
+    const LoopbackTlsServer server;
+    const TempDir game;
+    MakeGame(game, "COUNT = 300 BIG = '" + big.Url("") + "' SERVER = '" + server.Url("") + "'",
+             kExitWhilePausedGame);
+    GameExpectation expectation = ParseExpectation(
+        "log big busy with\n"
+        "log exit at\n"
+        "time-limit 60\n");
+    const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+    EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
+    EXPECT_LT(MillisecondsFromExitToGone(result), 1000) << result.log;
 }
 
 // The lookups would take minutes; releasing one and ending the game with another wait
@@ -137,10 +255,7 @@ TEST(WebLoadGame, ALookupThatNeverAnswersHoldsUpNeitherTheReleaseNorTheEnd) {
     EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
     EXPECT_LT(LoggedNumber(result.log, "released true in (\\d+) ms"), 50) << result.log;
-    // The game's clock is the monotonic clock's milliseconds, as the steady clock's here.
-    const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(result.ended.time_since_epoch()).count();
-    const double exitAt = LoggedNumber(result.log, "exit at (\\d+)");
-    EXPECT_LT(static_cast<double>(ended % (int64_t{1} << 32)) - exitAt, 1000) << result.log;
+    EXPECT_LT(MillisecondsFromExitToGone(result), 1000) << result.log;
 }
 
 }  // namespace

@@ -17,19 +17,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using State = WebRequestState;
 
-std::string Letters(std::size_t size) {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
-    return body;
-}
-
-// Answers by path: "/close" and "/silent" as named, "/bytes/N" N bytes, "/unsized/N" N
+// Answers by path: "/close" and "/silent..." as named, "/bytes/N" N bytes, "/unsized/N" N
 // bytes without a length, "/zeros" a body holding zero bytes, "/empty" nothing; anything
 // else "hello".
 HttpAnswer AnswerByPath(const HttpExchange& request) {
     const std::string& path = request.target;
     if (path == "/close") return {HttpAnswer::Kind::kClose, {}};
-    if (path == "/silent") return {HttpAnswer::Kind::kSilent, {}};
+    if (path.rfind("/silent", 0) == 0) return {HttpAnswer::Kind::kSilent, {}};
     if (path.rfind("/bytes/", 0) == 0) return {HttpAnswer::Kind::kReply, Letters(std::stoul(path.substr(7)))};
     if (path.rfind("/unsized/", 0) == 0) return {HttpAnswer::Kind::kUnsized, Letters(std::stoul(path.substr(9)))};
     if (path == "/zeros") return {HttpAnswer::Kind::kReply, std::string("a\0b\0\0c", 6)};
@@ -265,6 +259,55 @@ TEST_F(NetManagerTest, ASilentServerNeverHoldsUpTheFrame) {
     std::sort(spans.begin(), spans.end());
     EXPECT_LT(spans[25], 1.0);    // the typical update
     EXPECT_LT(spans.back(), 250.0);  // even one descheduled under load never waits for the reply
+}
+
+}  // namespace
+
+namespace {
+
+// Replies of a megabyte each, forty at once, take many updates' shares of bytes: the
+// transfers pause, some holding their last bytes in libcurl on a connection the server
+// keeps open and quiet, and every one is resumed and ends with its own reply whole.
+TEST_F(NetManagerTest, TransfersPausedByTheByteBudgetResumeAndComplete) {
+    const LoopbackHttpServer held([](const HttpExchange& request) {
+        return HttpAnswer{HttpAnswer::Kind::kReplyHeld, request.target + Letters(1u << 20)};
+    });
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back(net.Get(held.Url("/held/" + std::to_string(i)).c_str(), nullptr, nullptr));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(Settle(ids[i]), State::kDone) << i;
+        EXPECT_TRUE(Body(ids[i]) == "/held/" + std::to_string(i) + Letters(1u << 20)) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Past the frame's share of new transfers, started requests wait, busy, in order; one
+// released while it waits never connects, and the rest still go out in later updates.
+TEST_F(NetManagerTest, RequestsReleasedWhileWaitingNeverConnect) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 30; ++i) ids.push_back(net.Get(server.Url("/silent/" + std::to_string(i)).c_str(), nullptr, nullptr));
+    for (const int32_t id : ids) EXPECT_EQ(net.Status(id), State::kRunning);
+    for (std::size_t i = 20; i < ids.size(); ++i) EXPECT_TRUE(net.Release(ids[i]));
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (server.Requests().size() < 20 && Clock::now() < limit) {
+        net.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int frame = 0; frame < 50; ++frame) net.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<HttpExchange> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(net.Status(ids[i]), State::kRunning) << i;
+    std::vector<std::string> targets;
+    for (const HttpExchange& request : requests) targets.push_back(request.target);
+    std::sort(targets.begin(), targets.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) expected.push_back("/silent/" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(targets, expected);
 }
 
 }  // namespace
