@@ -335,8 +335,10 @@ bool LuaDoFile(const char* path) {
 void LuaDoString(const char* text) {
     if (luaL_loadbuffer(g_lua, text, std::strlen(text), text) == 0 && LuaPcallClosingWalks(g_lua, 0, 0, 0) == 0)
         return;
+    // The reason follows the line: the console is where a developer reads it.
+    const std::string message = ErrorMessage(g_lua);
     lua_pop(g_lua, 1);
-    VELK_WARNING("LUA ERROR in dostring: \"%s\"", text);
+    VELK_WARNING("LUA ERROR in dostring: \"%s\"\n%s", text, message.c_str());
 }
 
 int LuaPcallClosingWalks(lua_State* L, int argumentCount, int resultCount, int handler) {
