@@ -32,6 +32,7 @@ std::string LuaScriptPosition(lua_State* L, int level) {
 }
 
 void InstallScriptPositionSource() {
+    g_resumed.clear();  // a state closed before leaves none running
     g_scriptThread = std::this_thread::get_id();
     SetScriptPositionSource(RunningScriptPosition);
 }
