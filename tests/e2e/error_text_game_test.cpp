@@ -60,10 +60,12 @@ std::string BmpClaiming(int32_t width, int32_t height) {
     return bmp + info;
 }
 
-std::string Png(int width, int height, int channels) {
-    return EncodeImage(FixtureFormat::Png, width, height, channels,
+std::string Image(FixtureFormat format, int width, int height, int channels) {
+    return EncodeImage(format, width, height, channels,
                        std::vector<uint8_t>(static_cast<std::size_t>(width * height * channels), 200));
 }
+
+std::string Png(int width, int height, int channels) { return Image(FixtureFormat::Png, width, height, channels); }
 
 struct ErrorCase {
     std::string name;
@@ -113,6 +115,12 @@ std::vector<ErrorCase> Cases() {
          {"Invalid image - must be 8 bit, 24 bit or 24 bit + alpha.", "gfx/grey.png: grey and alpha", At(6)}},
         {"png_just_too_wide", "gfx_load_bitmap('gfx/wide.png')\n", {{"data/gfx/wide.png", Png(16385, 1, 3)}}, "",
          false, 3, {tooLarge + "16385x1" + atMost, "gfx/wide.png", At(6)}},
+        {"jpeg_just_too_wide", "gfx_load_bitmap('gfx/wide.jpg')\n",
+         {{"data/gfx/wide.jpg", Image(FixtureFormat::Jpg, 16385, 8, 3)}}, "", false, 3,
+         {tooLarge + "16385x8" + atMost, "gfx/wide.jpg", At(6)}},
+        {"bmp_just_too_tall", "gfx_load_bitmap('gfx/tall.bmp')\n",
+         {{"data/gfx/tall.bmp", Image(FixtureFormat::Bmp, 1, 16385, 3)}}, "", false, 3,
+         {tooLarge + "1x16385" + atMost, "gfx/tall.bmp", At(6)}},
         {"png_claiming_65535_a_side", "gfx_load_bitmap('gfx/huge.png')\n",
          {{"data/gfx/huge.png", PngClaiming(65535, 65535)}}, "", false, 3,
          {tooLarge + "65535x65535" + atMost, "gfx/huge.png", At(6)}},
