@@ -1,5 +1,7 @@
 #include "audio/sound_commands.h"
 
+#include "core/log_context.h"
+
 std::atomic<bool> AudioDisabled{false};
 std::condition_variable SoundCondition;
 
@@ -28,7 +30,9 @@ SoundCommandQueue& GetSoundCommandQueue() {
 
 void PushSoundCommand(const SoundCommand& command) {
     if (AudioDisabled.load()) return;
-    GetSoundCommandQueue().push(command);
+    SoundCommand request = command;
+    request.origin = CurrentScriptPosition();
+    GetSoundCommandQueue().push(request);
     // Not under SoundMutex: the sound thread holds it while it decodes, and a request
     // must never wait for that. A wake-up lost meanwhile only waits for the next tick.
     SoundCondition.notify_one();

@@ -5,7 +5,8 @@
 //   SoundCommandQueue                 first in, first out, under its own mutex
 //   AudioDisabled                     set: every request returns at once
 //   SoundCondition                    what the sound thread sleeps on between ticks
-//   PushSoundCommand                  queues a copy and wakes the thread
+//   PushSoundCommand                  queues a copy, with the script line that asked, and
+//                                     wakes the thread
 //   QueueLoadSounds .. QueueMusicVolume   build one command each and push it
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +33,9 @@ struct SoundCommand {
     std::string name;
     bool flag = false;  // loop, or pause
     float value = 0;    // volume, or fade seconds
+    // The script line that asked (set when queued), for what the sound thread reports
+    // while carrying it out.
+    std::string origin = {};
 };
 
 class SoundCommandQueue {

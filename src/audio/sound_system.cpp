@@ -28,6 +28,13 @@ bool NameBeginsWith(const std::string& name, const std::string& request) {
 // the one it had) and the volume getters would show them.
 float FiniteVolume(float volume) { return std::isfinite(volume) ? volume : 0; }
 
+// Music is always the ".ogg" file of its name, read in place from a data folder.
+std::string MissingMusicReason(const std::string& name, const std::string& path) {
+    if (name.empty()) return "no music name was given";
+    if (FileExists(path)) return path + " is packed: music plays from a data folder only";
+    return path + " is not there";
+}
+
 }  // namespace
 
 SoundSystem::~SoundSystem() {
@@ -187,7 +194,7 @@ void SoundSystem::playMusic(const std::string& name, bool loop, float volume) {
     if (!initialised_) return;
     const std::string path = RemoveExtension(name) + ".ogg";
     if (name.empty() || !FileExistsDirectly(path)) {
-        VELK_WARNING("playMusic(\"%s\") failed", name.c_str());
+        VELK_WARNING("playMusic(\"%s\") failed\n%s", name.c_str(), MissingMusicReason(name, path).c_str());
         return;
     }
     SoundChannel& current = musicChannels_[currentMusicChannel_];

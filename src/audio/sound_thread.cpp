@@ -9,6 +9,7 @@
 #include "audio/music_stopped_notice.h"
 #include "core/frame_timer.h"
 #include "core/log.h"
+#include "core/log_context.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void ShutdownSound() {
 }
 
 bool ExecuteSoundCommand(SoundSystem& system, const SoundCommand& command) {
+    const CapturedScriptPosition requested(command.origin);
     switch (command.type) {
     case kSoundShutdown: return true;
     case kSoundLoadSounds: system.loadSounds(command.name); break;

@@ -30,23 +30,29 @@ void VWaveStream::open(const std::string& fileName) {
     if (file_) VELK_ERROR("wave already open");
     file_ = OpenFileDirectly(fileName);
     if (!file_) VELK_ERROR("WaveStream(\"%s\") failed: fopen failed", fileName.c_str());
-    readHeader(FileSize(file_.get()));
+    readHeader(fileName, FileSize(file_.get()));
 }
 
-void VWaveStream::readHeader(int64_t fileSize) {
+// Each error names the file and what in it is wrong.
+void VWaveStream::readHeader(const std::string& fileName, int64_t fileSize) {
+    const char* name = fileName.c_str();
     unsigned char header[kFormatPartSize];
-    if (std::fread(header, 1, sizeof header, file_.get()) != sizeof header) VELK_ERROR("Wrong wave file");
+    if (std::fread(header, 1, sizeof header, file_.get()) != sizeof header)
+        VELK_ERROR("Wrong wave file\n%s: shorter than a wave header", name);
     const uint16_t channelCount = Read16(header + 22);
     const uint32_t sampleRate = Read32(header + 24);
     const uint16_t bits = Read16(header + 34);
     const bool tagsMatch = std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0 &&
                            std::memcmp(header + 12, "fmt ", 4) == 0;
-    if (!tagsMatch || Read16(header + 20) != kPcmTag || (channelCount != 1 && channelCount != 2) ||
-        (bits != 8 && bits != 16) || sampleRate == 0 || sampleRate > INT32_MAX)
-        VELK_ERROR("Incompatible wave format");
+    if (!tagsMatch) VELK_ERROR("Incompatible wave format\n%s: no RIFF WAVE header with a format chunk first", name);
+    if (Read16(header + 20) != kPcmTag || (channelCount != 1 && channelCount != 2) || (bits != 8 && bits != 16) ||
+        sampleRate == 0 || sampleRate > INT32_MAX)
+        VELK_ERROR("Incompatible wave format\n%s: format %u, %u channels, %u bits, %u Hz (PCM of 1 or 2 channels, 8 or "
+                   "16 bits only)",
+                   name, Read16(header + 20), channelCount, bits, sampleRate);
     unsigned char data[kDataHeaderSize];
     if (std::fread(data, 1, sizeof data, file_.get()) != sizeof data || std::memcmp(data, "data", 4) != 0)
-        VELK_ERROR("Wrong wave data");
+        VELK_ERROR("Wrong wave data\n%s: the data must follow a 16-byte format chunk at once", name);
 
     channels = channelCount;
     rate = static_cast<int>(sampleRate);

@@ -13,7 +13,7 @@ public:
     void rewind() override;
 
 private:
-    void readHeader(int64_t fileSize);
+    void readHeader(const std::string& fileName, int64_t fileSize);
 
     FileStream file_;
     int64_t dataBegin_ = 0;

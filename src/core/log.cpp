@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "core/crash.h"
+#include "core/log_context.h"
 #include "platform/linux/message_box.h"
 
 namespace {
@@ -45,9 +46,16 @@ void WriteLine(std::string text) {
     PrintToConsole(text.c_str(), kConsoleLogEcho);
 }
 
-std::string Limited(std::string text) {
-    if (text.size() > kLineLimit) text.resize(kLineLimit);
-    return text;
+// The heading and message within the line limit, then the facts of the context, which
+// the cut leaves whole: they are what a long message would otherwise lose.
+std::string WithContext(const std::string& heading, const std::string& message) {
+    const std::string context = LogContextLines(message);
+    std::string text = heading + message;
+    const std::size_t room = context.size() < kLineLimit ? kLineLimit - context.size() : 0;
+    if (text.size() > room) text.resize(room);
+    if (!context.empty())
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+    return (text + context).substr(0, kLineLimit);
 }
 
 }  // namespace
@@ -67,7 +75,9 @@ void LogWarning(const char* file, int line, const char* format, ...) {
     va_start(args, format);
     const std::string message = FormatLimited(format, args);
     va_end(args);
-    const std::string text = Limited("WARNING AT " + std::string(file) + " LINE " + std::to_string(line) + ":\n" + message);
+    // The file name only, as a fatal error gives it: the path is the build machine's.
+    const std::string text =
+        WithContext("WARNING AT " + std::string(SourceFileName(file)) + " LINE " + std::to_string(line) + ":\n", message);
     WriteLine(text);
     if (ShowsMessageBoxes()) ShowMessageBox(text, "WARNING", MessageBoxKind::Information);
 }
@@ -77,7 +87,8 @@ void LogError(const char* file, int line, const char* format, ...) {
     va_start(args, format);
     const std::string message = FormatLimited(format, args);
     va_end(args);
-    const std::string text = Limited("ERROR AT " + std::string(SourceFileName(file)) + ", LINE " + std::to_string(line) + ":\n" + message);
+    const std::string text =
+        WithContext("ERROR AT " + std::string(SourceFileName(file)) + ", LINE " + std::to_string(line) + ":\n", message);
     WriteLine("\n----------");
     WriteLine(text);
     if (ShowsMessageBoxes()) ShowMessageBox(text, "ERROR", MessageBoxKind::Error);

@@ -12,6 +12,7 @@
 #include "graphics/dds_decoder.h"
 #include "graphics/image_files.h"
 #include "graphics/image_fixups.h"
+#include "graphics/image_header.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -73,12 +74,10 @@ bool MayPackManyPixelsPerByte(const uint8_t* buffer, std::size_t size) {
     return StartsWith(buffer, size, "GIF8") || StartsWith(buffer, size, "\x53\x80\xF6\x34");
 }
 
-// The size the header claims; a top-down BMP states its height as a negative number.
+// The size the header claims: read by the engine where it can be, else asked of the
+// decoder (which says nothing of a size it would not decode).
 bool ClaimedSize(const uint8_t* buffer, std::size_t size, long long& width, long long& height) {
-    if (IsDdsFile(buffer, size)) {
-        ReadDdsSize(buffer, size, width, height);
-        return true;
-    }
+    if (ReadImageHeaderSize(buffer, size, width, height)) return true;
     MemoryReader reader{buffer, size};
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_callbacks(&kCallbacks, &reader, &w, &h, &channels)) return false;
@@ -299,17 +298,26 @@ int TryDecodeImage(const uint8_t* buffer, std::size_t size, DecodedImage& output
     return DecodeWithStb(buffer, size, output);
 }
 
+STBParser::STBParser(std::string fileName) : fileName_(std::move(fileName)) {}
+
+// The decoder's header readers overflow on some damaged files: only those the checks pass
+// are asked for their size, the formats the engine reads itself always.
 void STBParser::Parse(const uint8_t* buffer, std::size_t size, DecodedImage& output) {
-    const int channels = TryDecodeImage(buffer, size, output);
     long long width = 0, height = 0;
-    // Only a file the checks pass is asked for its size: the decoder's header readers overflow too.
-    const bool tooLarge = channels == 0 && PassesDecoderChecks(buffer, size) &&
-                          ClaimedSize(buffer, size, width, height) && (width > kMaxImageSide || height > kMaxImageSide);
-    if (tooLarge)
-        VELK_ERROR("Image too large: %lldx%lld pixels (at most %dx%d)", width, height, kMaxImageSide, kMaxImageSide);
-    if (channels == 0) VELK_ERROR("Problems loading image.\nIf this is a progressive JPEG, then they're not supported.");
+    const bool sized = ReadImageHeaderSize(buffer, size, width, height) ||
+                       (PassesDecoderChecks(buffer, size) && ClaimedSize(buffer, size, width, height));
+    if (sized && (width > kMaxImageSide || height > kMaxImageSide))
+        VELK_ERROR("Image too large: %lldx%lld pixels (at most %dx%d)\n%s", width, height, kMaxImageSide,
+                   kMaxImageSide, fileName_.c_str());
+    const int channels = TryDecodeImage(buffer, size, output);
+    if (channels == 0)
+        VELK_ERROR("Problems loading image.\nIf this is a progressive JPEG, then they're not supported.\n%s",
+                   fileName_.c_str());
+    // The decoder gives 1 to 4 channels: only grey and alpha is left.
     if (channels != 1 && channels != 3 && channels != 4)
-        VELK_ERROR("Invalid image - must be 8 bit, 24 bit or 24 bit + alpha.");
+        VELK_ERROR("Invalid image - must be 8 bit, 24 bit or 24 bit + alpha.\n%s: grey and alpha (%d channels); save it "
+                   "as RGBA",
+                   fileName_.c_str(), channels);
 }
 
 void LoadSurfaceFromFile(Surface& surface, const std::string& name) {
@@ -317,7 +325,7 @@ void LoadSurfaceFromFile(Surface& surface, const std::string& name) {
     const auto file = LoadStoredFile(name);
     if (!file) VELK_ERROR("Storage: LoadFile - file not found: %s", name.c_str());
     DecodedImage image;
-    STBParser().Parse(file->data(), file->size(), image);
+    STBParser(name).Parse(file->data(), file->size(), image);
     surface.Adopt(std::move(image.pixels), image.width, image.height, image.hasAlpha);
 }
 

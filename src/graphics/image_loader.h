@@ -24,10 +24,15 @@ public:
     virtual void Parse(const uint8_t* buffer, std::size_t size, DecodedImage& output) = 0;
 };
 
-// PNG, JPEG, TGA, BMP (and the other formats of the stb decoder) and DDS.
+// PNG, JPEG, TGA, BMP (and the other formats of the stb decoder) and DDS. Its errors name
+// the file it is given.
 class STBParser final : public IImageParser {
 public:
+    explicit STBParser(std::string fileName = {});
     void Parse(const uint8_t* buffer, std::size_t size, DecodedImage& output) override;
+
+private:
+    std::string fileName_;
 };
 
 // Decodes without failing: the file's channel count, or 0 when it does not decode.

@@ -15,6 +15,7 @@
 #include "script/lua_guard.h"
 #include "script/lua_heap.h"
 #include "script/scene_walk.h"
+#include "script/script_position.h"
 #include "storage/storage.h"
 
 namespace {
@@ -119,10 +120,16 @@ int ProtectedCallWithHandler(lua_State* L) {
 // there, and a walk cannot stay open across a yield, so whatever was opened since is
 // closed.
 int ResumeClosingWalks(lua_State* L) {
+    lua_State* coroutine = lua_tothread(L, 1);
     const std::size_t mark = OpenWalk::count();
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (coroutine) {
+        const ResumedCoroutine running(coroutine);
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    } else {
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    }
     OpenWalk::closeAbove(mark);
     return lua_gettop(L);
 }
@@ -209,6 +216,7 @@ void LuaCreateState() {
     g_lua = lua_newstate(LuaHeap::Reallocate, &*g_heap);
     if (!g_lua) VELK_ERROR("Couldn't create the script state");
     lua_atpanic(g_lua, Panic);
+    InstallScriptPositionSource();
     LuaOpenLibs(g_lua);
     lua_pushcfunction(g_lua, LuaTraceback);
     g_tracebackRef = luaL_ref(g_lua, LUA_REGISTRYINDEX);
@@ -325,14 +333,18 @@ bool LuaDoFile(const char* path) {
 void LuaDoString(const char* text) {
     if (luaL_loadbuffer(g_lua, text, std::strlen(text), text) == 0 && LuaPcallClosingWalks(g_lua, 0, 0, 0) == 0)
         return;
+    // The reason follows the line: the console is where a developer reads it.
+    const std::string message = ErrorMessage(g_lua);
     lua_pop(g_lua, 1);
-    VELK_WARNING("LUA ERROR in dostring: \"%s\"", text);
+    VELK_WARNING("LUA ERROR in dostring: \"%s\"\n%s", text, message.c_str());
 }
 
 int LuaPcallClosingWalks(lua_State* L, int argumentCount, int resultCount, int handler) {
     const std::size_t mark = OpenWalk::count();
+    const std::size_t resumed = ResumedCoroutine::count();
     const int status = lua_pcall(L, argumentCount, resultCount, handler);
     OpenWalk::closeAbove(mark);
+    ResumedCoroutine::forgetAbove(resumed);
     return status;
 }
 

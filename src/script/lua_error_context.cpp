@@ -2,6 +2,7 @@
 
 #include "script/lua_base.h"
 #include "script/lua_bound.h"
+#include "script/script_position.h"
 
 namespace {
 
@@ -32,15 +33,12 @@ void PushFunctionName(lua_State* L, lua_Debug& running) {
 }
 
 void PushPosition(lua_State* L) {
-    lua_Debug frame;
-    for (int level = kRunningLevel + 1; lua_getstack(L, level, &frame); ++level) {
-        lua_getinfo(L, "Sl", &frame);
-        if (frame.currentline > 0) {
-            lua_pushfstring(L, "at %s:%d", frame.short_src, frame.currentline);
-            return;
-        }
+    const std::string position = LuaScriptPosition(L, kRunningLevel + 1);
+    if (position.empty()) {
+        lua_pushliteral(L, "called by the engine");
+    } else {
+        lua_pushfstring(L, "at %s", position.c_str());
     }
-    lua_pushliteral(L, "called by the engine");
 }
 
 void CopyTop(lua_State* L, std::string& text) {

@@ -27,3 +27,11 @@ std::unique_ptr<TrueText_Font> TrueText_LoadFontDefinition(const std::string& na
     TrueText_ApplySize(*font, size);
     return font;
 }
+
+std::string TrueText_DescribeFontLookup(const std::string& name) {
+    const std::string path = "fonts/" + name;
+    const std::string tried[] = {path + ".fn2", path + ".ttf", path + ".otf"};
+    for (const std::string& file : tried)
+        if (FileExists(file)) return "font '" + name + "' (" + file + ")";
+    return "font '" + name + "': none of " + tried[0] + ", " + tried[1] + ", " + tried[2] + " is there";
+}

@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "core/log_context.h"
 #include "graphics/render.h"
 #include "graphics/surface.h"
 #include "graphics/texture.h"
@@ -17,6 +18,10 @@
 #include "text/true_text_glyphs.h"
 
 namespace {
+
+std::string DescribeFontRequest(const void* name) {
+    return TrueText_DescribeFontLookup(*static_cast<const std::string*>(name));
+}
 
 constexpr int kGlyphCacheSize = 512;
 // An animated scale asks for a new size every frame: past this many fonts the registry
@@ -137,6 +142,8 @@ std::string TrueText_FontKey(const std::string& name, float size) {
 TrueText_Font* TrueText_GetFont(const std::string& name, float size) {
     TrueTextState& s = g_trueText;
     if (!s.running) return nullptr;
+    // A face that cannot be read is fatal where it is opened, which knows only its file.
+    const LogSubject asked(DescribeFontRequest, &name);
     size = TrueText_ClampFontSize(size);
     const std::string key = TrueText_FontKey(name, size);
     auto found = s.fonts.find(key);

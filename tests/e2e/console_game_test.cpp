@@ -25,25 +25,29 @@ namespace fs = std::filesystem;
 constexpr const char* kLine = "log('console: the line ran') ran = updates";
 constexpr int kPromptTop = 480 - 15;
 
-int TypeIntoWindow() {
+int TypeIntoWindow(const std::string& line) {
     const std::string script =
         FindWindowScript("Velk Console") + " && xdotool mousemove --window $id 100 100 && xdotool windowfocus --sync $id && "
-        "xdotool key grave && sleep 0.3 && xdotool type --delay 30 \"" + std::string(kLine) + "\" && "
+        "xdotool key grave && sleep 0.3 && xdotool type --delay 30 \"" + line + "\" && "
         "sleep 0.3 && xdotool key Return && sleep 0.3 && xdotool key F12 && sleep 0.5 && xdotool key grave";
     return std::system(script.c_str());
 }
 
-TEST(ConsoleUnderX, TypedKeysOpenTheConsoleRunALineAndCloseIt) {
-    if (!UnderPrivateX()) GTEST_SKIP() << "needs the private X server";
-    TempDir copy;
+void CopyConsoleGame(const TempDir& copy) {
     const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     fs::copy(fs::path(VELK_E2E_DIR) / "common", copy.path(), options);
     fs::copy(fs::path(VELK_E2E_DIR) / "console", copy.path(), options);
+}
+
+TEST(ConsoleUnderX, TypedKeysOpenTheConsoleRunALineAndCloseIt) {
+    if (!UnderPrivateX()) GTEST_SKIP() << "needs the private X server";
+    const TempDir copy;
+    CopyConsoleGame(copy);
     copy.Write("user/console_history.txt", "older = 1\r\n");
     const GameExpectation expectation = ParseExpectation(
         "env SDL_VIDEODRIVER=x11\ntime-limit 90\nlog console: ready\nline console: the line ran\n"
         "line console: updates since the line 1\nno-log LUA ERROR");
-    auto typist = std::async(std::launch::async, TypeIntoWindow);
+    auto typist = std::async(std::launch::async, [] { return TypeIntoWindow(kLine); });
     const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
     EXPECT_EQ(typist.get(), 0);
     ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
@@ -63,6 +67,24 @@ TEST(ConsoleUnderX, TypedKeysOpenTheConsoleRunALineAndCloseIt) {
             promptInk = promptInk || static_cast<int>(c >> 8 & 0xFF) - static_cast<int>(c & 0xFF) >= 32;
         }
     EXPECT_TRUE(promptInk) << "the green prompt at the bottom left of the game's area";
+}
+
+// A line that fails is a warning, which quotes the line and then gives Lua's reason: the
+// console, where the log is echoed, is where a developer reads it.
+TEST(ConsoleUnderX, AFailingLineShowsLuasMessage) {
+    if (!UnderPrivateX()) GTEST_SKIP() << "needs the private X server";
+    const TempDir copy;
+    CopyConsoleGame(copy);
+    const std::string line = "ran = updates nosuch()";
+    const GameExpectation expectation = ParseExpectation(
+        "env SDL_VIDEODRIVER=x11\ntime-limit 90\nlog console: ready\nline LUA ERROR in dostring: \"" + line +
+        "\"\nline [string \"" + line + "\"]:1: attempt to call global 'nosuch' (a nil value)\n"
+        "log console: updates since the line");
+    auto typist = std::async(std::launch::async, TypeIntoWindow, line);
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
+    EXPECT_EQ(typist.get(), 0);
+    ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ bool ReadQuad(lua_State* L, int index, RenderVertex quad[kQuadCorners]) {
     return found == kQuadCorners;
 }
 
+// What the script passed where a bitmap handle was wanted.
+const char* WhyNoBitmap(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return "the handle is nil";
+        case LUA_TLIGHTUSERDATA: return "the handle holds no bitmap: it was released already (or is not a bitmap's)";
+        default: return "the handle is no bitmap handle at all";
+    }
+}
+
 }  // namespace
 
 Texture* ReadBitmapArgument(lua_State* L, int index) { return Bitmaps().read(L, index); }
@@ -97,7 +107,7 @@ int Api_gfx_create_bitmap(lua_State* L) {
 int Api_gfx_release_bitmap(lua_State* L) {
     Texture* texture = ReadBitmapArgument(L, 1);
     if (!texture) {
-        VELK_WARNING("gfx_release_bitmap(NULL)");
+        VELK_WARNING("gfx_release_bitmap(NULL)\n%s", WhyNoBitmap(L, 1));
         return 0;
     }
     // Deleted at the end of the frame once nobody else holds it either.

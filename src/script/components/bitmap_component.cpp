@@ -20,6 +20,20 @@ const MethodEntry<BitmapComponent> BitmapComponent::methods[] = {
     {nullptr, nullptr},
 };
 
+namespace {
+
+// Which key the definition on the stack top lacks, or holds as something else.
+std::string MissingBitmapKey(lua_State* L) {
+    if (!lua_istable(L, -1)) return "the definition is not a table";
+    lua_getfield(L, -1, "bitmap");
+    const int type = lua_type(L, -1);
+    lua_pop(L, 1);
+    if (type == LUA_TNIL) return "the definition has no 'bitmap' key (the image's file name)";
+    return std::string("its 'bitmap' is a ") + lua_typename(L, type) + ", not the image's file name";
+}
+
+}  // namespace
+
 BitmapComponent::~BitmapComponent() { releaseTexture(); }
 
 void BitmapComponent::registerMethods(lua_State* L) {
@@ -35,7 +49,7 @@ void BitmapComponent::setup(lua_State* L) {
         spriteName = sprite;
         spriteResolved_ = false;
     }
-    if (!texture) VELK_ERROR("BitmapComponent is missing texture definition\n");
+    if (!texture) VELK_ERROR("BitmapComponent is missing texture definition\n%s", MissingBitmapKey(L).c_str());
     updateSize();
 }
 

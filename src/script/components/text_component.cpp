@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/config.h"
+#include "core/log_context.h"
 #include "core/string_utils.h"
 #include "script/lua_arguments.h"
 #include "script/lua_base.h"
@@ -17,6 +18,12 @@ namespace {
 
 // Near-zero scales would blow the measured size up.
 constexpr float kSmallestScale = 1e-4f;
+
+// For a font that cannot be loaded: which component asked for it.
+std::string DescribeTextComponent(const void* subject) {
+    const auto& component = *static_cast<const TextComponent*>(subject);
+    return std::string(TextComponent::kClassName) + " '" + component.id + "' (font \"" + component.font + "\")";
+}
 
 }  // namespace
 
@@ -71,6 +78,7 @@ void TextComponent::prepare() {
 void TextComponent::layout() {
     centerX = centerY = 0;
     if (g_config.true_text) {
+        const LogSubject asking(DescribeTextComponent, this);
         std::string face;
         float size = 0;
         SplitFontSize(font, face, size);
@@ -94,6 +102,7 @@ void TextComponent::layout() {
 }
 
 void TextComponent::renderTrueText(bool layoutOnly) {
+    const LogSubject asking(DescribeTextComponent, this);
     std::string face;
     float size = 0;
     SplitFontSize(font, face, size);

@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/crash.h"
+#include "core/log_context.h"
 #include "core/string_utils.h"
 #include "fixtures/temp_dir.h"
 #include "storage/storage.h"
@@ -47,15 +48,59 @@ TEST_F(LogTest, NothingAtAllWithoutCreateLog) {
     EXPECT_EQ(Echo([] { VELK_WARNING("hello"); }), "");
 }
 
-TEST_F(LogTest, WarningKeepsThePathAndLogsPercentSignsAsText) {
-    EXPECT_EQ(Echo([] { LogWarning("./src/a/b.cpp", 12, "%s", "100% %d"); }),
-              "WARNING AT ./src/a/b.cpp LINE 12:\n100% %d\n");
+// The file name only, as an error gives it: the directories are the build machine's.
+TEST_F(LogTest, WarningNamesTheSourceFileAndLogsPercentSignsAsText) {
+    EXPECT_EQ(Echo([] { LogWarning("/home/builder/velk/src/a\\b.cpp", 12, "%s", "100% %d"); }),
+              "WARNING AT b.cpp LINE 12:\n100% %d\n");
 }
 
 TEST_F(LogTest, WarningInDevModeAlsoShowsTheBox) {
     g_config.dev_mode = true;
     EXPECT_EQ(Echo([] { LogWarning("w.cpp", 1, "careful"); }),
               "WARNING AT w.cpp LINE 1:\ncareful\n[WARNING] WARNING AT w.cpp LINE 1:\ncareful\n");
+}
+
+std::string FakeScriptPosition() { return "[string \"init.lua\"]:12"; }
+
+std::string DescribeLabel(const void* subject) { return static_cast<const char*>(subject); }
+
+// The script line and the subject follow the message, once each, whatever its length.
+TEST_F(LogTest, WarningsNameTheScriptLineAndTheSubjectAfterTheirText) {
+    SetScriptPositionSource(FakeScriptPosition);
+    const LogSubject label(DescribeLabel, "TextComponent 'title'");
+    struct Case {
+        std::string message;
+        std::string expected;
+    };
+    const std::string position = "[string \"init.lua\"]:12";
+    const std::string tail = "\nat " + position + "\nin TextComponent 'title'\n";
+    const Case cases[] = {
+        {"careful", "WARNING AT w.cpp LINE 1:\ncareful" + tail},
+        {"ends its line\n", "WARNING AT w.cpp LINE 1:\nends its line" + tail},
+        {"named already at " + position + "\n", "WARNING AT w.cpp LINE 1:\nnamed already at " + position +
+                                                    "\nin TextComponent 'title'\n"},
+        {"another line: " + position + "3", "WARNING AT w.cpp LINE 1:\nanother line: " + position + "3" + tail},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Echo([&] { LogWarning("w.cpp", 1, "%s", c.message.c_str()); }), c.expected);
+    const std::string line = Echo([] { LogWarning("w.cpp", 1, "%s", std::string(2000, 'x').c_str()); });
+    EXPECT_EQ(line.size(), 1021u);
+    EXPECT_TRUE(line.ends_with("xx" + tail)) << line;
+    SetScriptPositionSource(nullptr);
+}
+
+// A request carried out on another thread names the line it was made from.
+TEST_F(LogTest, ACapturedPositionStandsForTheSourceOnItsThreadOnly) {
+    SetScriptPositionSource(FakeScriptPosition);
+    std::string seen;
+    std::thread([&] {
+        const std::string made = "[string \"init.lua\"]:40";
+        const CapturedScriptPosition captured(made);
+        seen = CurrentScriptPosition();
+    }).join();
+    EXPECT_EQ(seen, "[string \"init.lua\"]:40");
+    EXPECT_EQ(CurrentScriptPosition(), FakeScriptPosition());
+    SetScriptPositionSource(nullptr);
+    EXPECT_EQ(CurrentScriptPosition(), "");
 }
 
 // The sound thread's warnings: boxes belong to the main thread.

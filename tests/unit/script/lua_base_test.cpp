@@ -158,8 +158,11 @@ TEST_F(ScriptState, DoStringErrorIsOnlyAWarning) {
     LuaDoString("y = 5");
     const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_NE(output.find("LUA ERROR in dostring: \"x = = 1\""), std::string::npos) << output;
-    EXPECT_NE(output.find("LUA ERROR in dostring: \"error('at run time')\""), std::string::npos) << output;
-    EXPECT_EQ(output.find(":1: at run time"), std::string::npos) << "the error message itself is not shown";
+    EXPECT_NE(output.find("LUA ERROR in dostring: \"error('at run time')\"\n[string \"error('at run time')\"]:1: at run "
+                          "time\n"),
+              std::string::npos)
+        << "the line, then Lua's message\n"
+        << output;
     EXPECT_EQ(GlobalString("y"), "5");
     EXPECT_EQ(lua_gettop(L), 0);
 }
