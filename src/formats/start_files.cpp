@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "core/string_utils.h"
-#include "core/warned_once.h"
 #include "formats/vstore.h"
 #include "storage/storage.h"
 
@@ -207,9 +206,15 @@ void LoadConfig() {
 
 const std::vector<std::string>& ConfigWarnings() { return g_configWarnings; }
 
+// Each is said once, as the file is read once. A release build logs them as plain lines:
+// `dev_mode = yes` itself would otherwise go unexplained.
 void ReportConfigWarnings() {
-    static WarnedOnce warned;
-    for (const std::string& warning : g_configWarnings)
-        if (warned.first(warning)) VELK_WARNING("%s", warning.c_str());
+    for (const std::string& warning : g_configWarnings) {
+        if (g_config.dev_mode) {
+            VELK_WARNING("%s", warning.c_str());
+        } else {
+            LogPrintf("%s", warning.c_str());
+        }
+    }
     g_configWarnings.clear();
 }

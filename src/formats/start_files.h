@@ -16,5 +16,5 @@ void LoadConfig();
 // What the last LoadConfig found amiss: a value that does not read as its key's type, a
 // key the engine does not know. The file is read before the log opens, so they wait.
 const std::vector<std::string>& ConfigWarnings();
-// Warns of each in dev_mode (a release build says nothing), then forgets them.
+// Warns of each in dev_mode (a release build logs them as plain lines), then forgets them.
 void ReportConfigWarnings();

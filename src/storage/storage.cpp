@@ -99,8 +99,8 @@ bool AddZipStorage(const std::string& path, const std::string& prefix) {
 std::string GetDefaultWriteFolder() {
     const std::string folder = NormalizePath(Storage_UserDataBase());
     if (folder.empty() || folder[0] != '/')
-        VELK_ERROR("Storage: can't find the default place to write data: \"%s\" is not an absolute path (from "
-                   "XDG_DATA_HOME or HOME)",
+        VELK_ERROR("Storage: can't find the default place to write data: \"%s\" is not an absolute path (HOME "
+                   "is relative)",
                    folder.c_str());
     MakeDirectories(folder);
     if (!Storage_IsDirectory(folder))

@@ -157,9 +157,9 @@ protected:
         ASSERT_EQ(result_.exitStatus, 0) << Describe(result_);
         EXPECT_EQ(CheckLog(expectation, result_.log), std::vector<std::string>{}) << Describe(result_);
     }
-    // Each text is in the log once in dev_mode, never in a release build.
-    void ExpectEachOnceInDevMode(const std::vector<std::string>& texts) const {
-        const std::size_t expected = GetParam() ? 1 : 0;
+    // Each text is in the log once in dev_mode; in a release build as often as `release`.
+    void ExpectEachOnceInDevMode(const std::vector<std::string>& texts, std::size_t release = 0) const {
+        const std::size_t expected = GetParam() ? 1 : release;
         for (const std::string& text : texts) EXPECT_EQ(Count(text), expected) << text << "\n" << Describe(result_);
     }
     std::size_t Count(const std::string& text) const {
@@ -188,26 +188,30 @@ INSTANTIATE_TEST_SUITE_P(E2e, TrueTextWarnings, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "DevMode" : "Release"; });
 
 // Mistakes that draw or do nothing, made every frame: key names the key tables do not
-// know, a misspelt particle key, objects with mouse callbacks never given finalize_setup,
-// a configuration value of the wrong form and a stray word in it. Each warning names
-// what to fix.
+// know, a misspelt particle key, objects with mouse callbacks never given finalize_setup;
+// and a configuration value of the wrong form and a stray word in it, which a release
+// build logs as plain lines (`dev_mode = yes` would go unexplained otherwise). Each
+// warning names what to fix.
 class DevModeWarnings : public WarningsGame {};
 
 TEST_P(DevModeWarnings, SaidOnceInDevModeOnly) {
     Lay("dev_mode_warnings");
     copy_.Write("data/dot.png", EncodeImage(FixtureFormat::Png, 2, 2, 4, std::vector<uint8_t>(16, 0xFF)));
     Run("warnings: 5 frames, pressed false");
-    const std::vector<std::string> warnings = {
+    const std::vector<std::string> configuration = {
         "config.cfg: true_text = \"yes\" is neither true nor false: false is used",
         "config.cfg: width = \"320px\" is not a whole number: 320 is used",
         "config.cfg: unknown key \"narrow\" (its value \"vsync\"): a stray word shifts every later key",
+    };
+    ExpectEachOnceInDevMode(configuration, 1);
+    const std::vector<std::string> warnings = {
         "No key is named \"pgup\": it never reads as pressed (key names are lower case, as \"pageup\"",
         "No key is named \"PgDn\"",
         "Particle file fx/sparks.txt: unknown key \"brust\" is ignored",
         "GameObject \"button\" is drawn with on_mouse_in, on_left_click but was never given finalize_setup",
     };
     ExpectEachOnceInDevMode(warnings);
-    EXPECT_EQ(Count("WARNING"), GetParam() ? warnings.size() : 0u) << Describe(result_);
+    EXPECT_EQ(Count("WARNING"), GetParam() ? configuration.size() + warnings.size() : 0u) << Describe(result_);
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, DevModeWarnings, testing::Bool(),
