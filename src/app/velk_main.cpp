@@ -318,6 +318,7 @@ bool VelkInit() {
     if (!IsOnlyCopy()) return false;
     MountWritableStorage();
     StartLog();
+    ReportConfigWarnings();
     RefreshCrashSender();
     MountLanguageStorage();
     MountDataStorage();

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/saturate.h"
 #include "core/string_utils.h"
+#include "core/warned_once.h"
 #include "effects/particle_system.h"
 #include "formats/parcon.h"
 #include "graphics/image_loader.h"
@@ -223,7 +224,15 @@ constexpr OtherKey kOtherKeys[] = {
     {"explosion_parts", [](KeyContext& k) { k.emitter.explosionParts = k.reader.NextInt(k.cursor); }},
 };
 
-void ReadKey(const Parcon& reader, const ParconList& list, ParticleEmitter& emitter, SlotBudget& budget) {
+// A misspelt key is skipped like any list, which a developer would otherwise have to guess.
+void WarnOfUnknownKey(const std::string& fileName, const char* name) {
+    static WarnedOnce warned;
+    if (warned.first(fileName + '\n' + name))
+        VELK_WARNING("Particle file %s: unknown key \"%s\" is ignored", fileName.c_str(), name);
+}
+
+void ReadKey(const Parcon& reader, const ParconList& list, const std::string& fileName, ParticleEmitter& emitter,
+             SlotBudget& budget) {
     KeyContext key{reader, ParconCursor{&list, 0}, emitter, budget};
     const char* name = reader.FirstItemValue(key.cursor);
     if (!name) return;
@@ -238,7 +247,8 @@ void ReadKey(const Parcon& reader, const ParconList& list, ParticleEmitter& emit
         }
     for (const OtherKey& k : kOtherKeys)
         if (SameWord(name, k.name)) return k.read(key);
-    if (strncasecmp(name, "shape_mask", kShapeMaskKeyLength) == 0) ReadShapeMask(key, name);
+    if (strncasecmp(name, "shape_mask", kShapeMaskKeyLength) == 0) return ReadShapeMask(key, name);
+    WarnOfUnknownKey(fileName, name);
 }
 
 int LatestKeyTime(const ParticleEmitter& emitter, std::initializer_list<ParticleCurve ParticleEmitter::*> curves) {
@@ -266,13 +276,15 @@ void FinishEmitter(ParticleEmitter& emitter) {
     emitter.emitting = true;
 }
 
-// Resets the emitter and reads the key lists at positions 1 onward of the list; the
-// emitter is left emitting, its slots not yet made.
-void ParseEmitter(ParticleEmitter& emitter, const Parcon& reader, const ParconList& list, SlotBudget& budget) {
+// Resets the emitter and reads the key lists at positions 1 onward of the list (from the
+// named file); the emitter is left emitting, its slots not yet made.
+void ParseEmitter(ParticleEmitter& emitter, const Parcon& reader, const ParconList& list, const std::string& fileName,
+                  SlotBudget& budget) {
     emitter = ParticleEmitter{};
     ParconCursor cursor{&list, 0};
     while (reader.Advance(cursor))
-        if (const ParconList* keyList = reader.CurrentItemText(cursor)) ReadKey(reader, *keyList, emitter, budget);
+        if (const ParconList* keyList = reader.CurrentItemText(cursor))
+            ReadKey(reader, *keyList, fileName, emitter, budget);
     FinishEmitter(emitter);
 }
 
@@ -281,7 +293,7 @@ std::unique_ptr<ParticleEmitter> LoadEmitterFile(const std::string& fileName, Sl
     Parcon reader;
     const auto root = ReadParconFile(reader, fileName);
     auto emitter = std::make_unique<ParticleEmitter>();
-    ParseEmitter(*emitter, reader, *root, budget);
+    ParseEmitter(*emitter, reader, *root, fileName, budget);
     return emitter;
 }
 
@@ -292,7 +304,7 @@ std::unique_ptr<ParticleEmitter> ReadGenerator(const Parcon& reader, const Parco
         return LoadEmitterFile(reader.NextString(name), budget);
     }
     auto emitter = std::make_unique<ParticleEmitter>();
-    ParseEmitter(*emitter, reader, generator, budget);
+    ParseEmitter(*emitter, reader, generator, budget.fileName, budget);
     return emitter;
 }
 

@@ -1,11 +1,16 @@
 #include "formats/start_files.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 
 #include "core/config.h"
 #include "core/log.h"
+#include "core/number_text.h"
 #include "core/string_utils.h"
 #include "formats/vstore.h"
 #include "storage/storage.h"
@@ -57,6 +62,12 @@ const ConfigKey kSettingKeys[] = {
     {"disable_audio", &EngineConfig::disable_audio},
 };
 
+// Known, but read elsewhere or not at all.
+const char* const kOtherKeys[] = {"dxdiag", "custom_data_sources"};
+
+// What LoadConfig found amiss, kept until the log is open.
+std::vector<std::string> g_configWarnings;
+
 template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
@@ -76,6 +87,62 @@ void ReadKeys(const VStoreNode& root, const ConfigKey (&keys)[N]) {
                    },
                    entry.field);
     }
+}
+
+const ConfigKey* FindConfigKey(std::string_view name) {
+    using Keys = std::span<const ConfigKey>;
+    for (const Keys keys : {Keys(kIdentityKeys), Keys(kSettingKeys)})
+        for (const ConfigKey& entry : keys)
+            if (name == entry.key) return &entry;
+    return nullptr;
+}
+
+bool IsKnownKey(std::string_view name) {
+    if (FindConfigKey(name)) return true;
+    for (const char* other : kOtherKeys)
+        if (name == other) return true;
+    return false;
+}
+
+bool IsWholeNumber(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    return *end == '\0' && errno == 0 && value >= INT_MIN && value <= INT_MAX;
+}
+
+// A value the getter reads as something other than it says: what was used instead.
+std::optional<std::string> MisreadValue(const ConfigKey& entry, const std::string& text) {
+    return std::visit(Overloaded{
+                          [&](bool EngineConfig::*) -> std::optional<std::string> {
+                              if (text == "true" || text == "false") return std::nullopt;
+                              return "is neither true nor false: false is used";
+                          },
+                          [&](int EngineConfig::*) -> std::optional<std::string> {
+                              if (IsWholeNumber(text)) return std::nullopt;
+                              return "is not a whole number: " + std::to_string(TextToInt(text.c_str())) + " is used";
+                          },
+                          [](std::string EngineConfig::*) -> std::optional<std::string> { return std::nullopt; },
+                      },
+                      entry.field);
+}
+
+// The format has no comments and pairs words up as they come, so a stray word shows
+// as a key the engine does not know, with the next key as its value.
+void CheckKeys(const VStoreNode& root, const std::string& fileName) {
+    for (const auto& [key, value] : root.Values()) {
+        if (!IsKnownKey(key)) {
+            g_configWarnings.push_back(fileName + ": unknown key \"" + key + "\" (its value \"" + value +
+                                       "\"): a stray word shifts every later key and value by one");
+            continue;
+        }
+        const ConfigKey* entry = FindConfigKey(key);
+        if (const auto misread = entry ? MisreadValue(*entry, value) : std::nullopt)
+            g_configWarnings.push_back(fileName + ": " + key + " = \"" + value + "\" " + *misread);
+    }
+    for (const auto& child : root.Children())
+        if (!IsKnownKey(child.first)) g_configWarnings.push_back(fileName + ": unknown key \"" + child.first + "\"");
 }
 
 // The list's values come in key order: "0", "1", "10", "11", "2", ...
@@ -133,4 +200,21 @@ void LoadConfig() {
     g_config.writable_directory = g_config.product_author + "/" + g_config.product_name;
     ReadKeys(root, kSettingKeys);
     ReadCustomDataSources(root);
+    g_configWarnings.clear();
+    CheckKeys(root, g_config.config_file);
+}
+
+const std::vector<std::string>& ConfigWarnings() { return g_configWarnings; }
+
+// Each is said once, as the file is read once. A release build logs them as plain lines:
+// `dev_mode = yes` itself would otherwise go unexplained.
+void ReportConfigWarnings() {
+    for (const std::string& warning : g_configWarnings) {
+        if (g_config.dev_mode) {
+            VELK_WARNING("%s", warning.c_str());
+        } else {
+            LogPrintf("%s", warning.c_str());
+        }
+    }
+    g_configWarnings.clear();
 }

@@ -5,6 +5,7 @@
 //   LoadVersionFile   "version.txt"
 //   LoadConfig        the configuration file named by config_file
 #include <string>
+#include <vector>
 
 // "language.txt": false (language unchanged) when missing or empty.
 bool LoadLanguageFile(std::string& language);
@@ -12,3 +13,8 @@ bool LoadLanguageFile(std::string& language);
 bool LoadVersionFile(unsigned int& number, std::string& date);
 // The configuration file named by config_file; missing is fatal.
 void LoadConfig();
+// What the last LoadConfig found amiss: a value that does not read as its key's type, a
+// key the engine does not know. The file is read before the log opens, so they wait.
+const std::vector<std::string>& ConfigWarnings();
+// Warns of each in dev_mode (a release build logs them as plain lines), then forgets them.
+void ReportConfigWarnings();

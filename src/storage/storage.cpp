@@ -51,7 +51,9 @@ void Insert(std::unique_ptr<StorageContainer> container, bool atFront) {
 void InitStorage() {
     StorageState& state = State();
     state.startDirectory = Storage_GetFullPath("");
-    state.userDataFolder = GetDefaultWriteFolder();
+    // The user data folder is looked for only when a writable folder goes under it: a
+    // portable game runs where HOME is unusable.
+    state.userDataFolder.clear();
     state.writable = nullptr;
     auto start = std::make_unique<FileSystemContainer>();
     state.startDirectoryContainer = start->Init(state.startDirectory, false) ? std::move(start) : nullptr;
@@ -96,9 +98,14 @@ bool AddZipStorage(const std::string& path, const std::string& prefix) {
 
 std::string GetDefaultWriteFolder() {
     const std::string folder = NormalizePath(Storage_UserDataBase());
-    if (folder.empty() || folder[0] != '/') VELK_ERROR("Storage: can't find the default place to write data");
+    if (folder.empty() || folder[0] != '/')
+        VELK_ERROR("Storage: can't find the default place to write data: \"%s\" is not an absolute path (HOME "
+                   "is relative)",
+                   folder.c_str());
     MakeDirectories(folder);
-    if (!Storage_IsDirectory(folder)) VELK_ERROR("Storage: can't find the default place to write data");
+    if (!Storage_IsDirectory(folder))
+        VELK_ERROR("Storage: can't find the default place to write data: the folder %s can not be made",
+                   folder.c_str());
     return folder;
 }
 

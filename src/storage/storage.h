@@ -36,8 +36,10 @@ const FileSystemContainer* GetWritableContainer();
 // The process's start directory, for the start-up files only; never searched by lookups.
 const FileSystemContainer* GetStartDirectoryContainer();
 const std::string& GetStartDirectory();
+// Empty until AddWritableStorage has looked for it.
 const std::string& GetUserDataFolder();
-// $XDG_DATA_HOME, else $HOME/.local/share; created when missing, fatal when impossible.
+// $XDG_DATA_HOME, else $HOME/.local/share; created when missing, fatal (naming the folder)
+// when impossible.
 std::string GetDefaultWriteFolder();
 
 // Appends text to "log.txt" in the writable container; false when there is none or the

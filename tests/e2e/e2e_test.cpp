@@ -140,35 +140,81 @@ INSTANTIATE_TEST_SUITE_P(E2e, GameWithout,
                                          MissingEntryPoint{"render", "LuaRender"}),
                          [](const testing::TestParamInfo<MissingEntryPoint>& info) { return info.param.name; });
 
+// A game whose mistakes are warned about in dev_mode only: its folder laid over common/,
+// run with dev_mode (the parameter) and without, until it logs its last line.
+class WarningsGame : public testing::TestWithParam<bool> {
+protected:
+    void Lay(const char* folder) const {
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::copy(kE2eDir / "common", copy_.path(), options);
+        fs::copy(kE2eDir / folder, copy_.path(), options);
+        // First, as a stray word shifts every pair after it.
+        if (GetParam()) copy_.Write("config.cfg", "dev_mode = true\n" + ReadWholeFile(copy_ / "config.cfg"));
+    }
+    void Run(const std::string& lastLine) {
+        const GameExpectation expectation = ParseExpectation("log " + lastLine);
+        result_ = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
+        ASSERT_EQ(result_.exitStatus, 0) << Describe(result_);
+        EXPECT_EQ(CheckLog(expectation, result_.log), std::vector<std::string>{}) << Describe(result_);
+    }
+    // Each text is in the log once in dev_mode; in a release build as often as `release`.
+    void ExpectEachOnceInDevMode(const std::vector<std::string>& texts, std::size_t release = 0) const {
+        const std::size_t expected = GetParam() ? 1 : release;
+        for (const std::string& text : texts) EXPECT_EQ(Count(text), expected) << text << "\n" << Describe(result_);
+    }
+    std::size_t Count(const std::string& text) const {
+        std::size_t n = 0;
+        for (std::size_t at = result_.log.find(text); at != std::string::npos; at = result_.log.find(text, at + 1)) ++n;
+        return n;
+    }
+
+    TempDir copy_;
+    GameResult result_;
+};
+
 // TrueText requests that draw nothing: a font name without a size and a text larger than
-// the text cache. In dev_mode each is warned about once, however often it is asked for;
-// a release build says nothing.
-class TrueTextWarnings : public testing::TestWithParam<bool> {};
+// the text cache, however often they are asked for.
+class TrueTextWarnings : public WarningsGame {};
 
 TEST_P(TrueTextWarnings, SaidOnceInDevModeOnly) {
-    const TempDir copy;
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::copy(kE2eDir / "common", copy.path(), options);
-    fs::copy(kE2eDir / "true_text_warnings", copy.path(), options);
-    if (GetParam()) std::ofstream(copy / "config.cfg", std::ios::app) << "dev_mode = true\n";
-    const GameExpectation expectation = ParseExpectation("log warnings: 5 frames");
-    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
-    ASSERT_EQ(result.exitStatus, 0) << Describe(result);
-    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << Describe(result);
-    const auto count = [&](const std::string& text) {
-        std::size_t n = 0;
-        for (std::size_t at = result.log.find(text); at != std::string::npos; at = result.log.find(text, at + 1)) ++n;
-        return n;
-    };
-    const std::size_t expected = GetParam() ? 1 : 0;
-    EXPECT_EQ(count("the font \"ui\" has no size"), expected) << Describe(result);
-    EXPECT_EQ(count("the font \"hud \" has no size"), expected) << Describe(result);
-    EXPECT_EQ(count("the text \"AAAA"), expected) << Describe(result);
-    EXPECT_EQ(count("more than the text cache holds (1024 x "), expected) << Describe(result);
-    EXPECT_EQ(count("WARNING"), 3 * expected) << Describe(result);
+    Lay("true_text_warnings");
+    Run("warnings: 5 frames");
+    ExpectEachOnceInDevMode({"the font \"ui\" has no size", "the font \"hud \" has no size", "the text \"AAAA",
+                             "more than the text cache holds (1024 x "});
+    EXPECT_EQ(Count("WARNING"), GetParam() ? 3u : 0u) << Describe(result_);
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, TrueTextWarnings, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "DevMode" : "Release"; });
+
+// Mistakes that draw or do nothing, made every frame: key names the key tables do not
+// know, a misspelt particle key, objects with mouse callbacks never given finalize_setup;
+// and a configuration value of the wrong form and a stray word in it, which a release
+// build logs as plain lines (`dev_mode = yes` would go unexplained otherwise). Each
+// warning names what to fix.
+class DevModeWarnings : public WarningsGame {};
+
+TEST_P(DevModeWarnings, SaidOnceInDevModeOnly) {
+    Lay("dev_mode_warnings");
+    copy_.Write("data/dot.png", EncodeImage(FixtureFormat::Png, 2, 2, 4, std::vector<uint8_t>(16, 0xFF)));
+    Run("warnings: 5 frames, pressed false");
+    const std::vector<std::string> configuration = {
+        "config.cfg: true_text = \"yes\" is neither true nor false: false is used",
+        "config.cfg: width = \"320px\" is not a whole number: 320 is used",
+        "config.cfg: unknown key \"narrow\" (its value \"vsync\"): a stray word shifts every later key",
+    };
+    ExpectEachOnceInDevMode(configuration, 1);
+    const std::vector<std::string> warnings = {
+        "No key is named \"pgup\": it never reads as pressed (key names are lower case, as \"pageup\"",
+        "No key is named \"PgDn\"",
+        "Particle file fx/sparks.txt: unknown key \"brust\" is ignored",
+        "GameObject \"button\" is drawn with on_mouse_in, on_left_click but was never given finalize_setup",
+    };
+    ExpectEachOnceInDevMode(warnings);
+    EXPECT_EQ(Count("WARNING"), GetParam() ? configuration.size() + warnings.size() : 0u) << Describe(result_);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, DevModeWarnings, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "DevMode" : "Release"; });
 
 // A scene drawn through the graphics API and the bitmap components, saved by the script's

@@ -1,10 +1,12 @@
 // Storage through the real executable: saves into a writable folder that earlier, killed
-// runs left temporary files in, and a language shipped as a pack.
+// runs left temporary files in, a language shipped as a pack, and a home folder that
+// can not be used.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,5 +62,50 @@ TEST(StorageGame, ALanguagePackIsNotHiddenByTheEnglishFolder) {
     ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
 }
+
+// HOME unwritable (a file, where not even root can make a folder) or relative, as for a
+// service account or a CI job: a portable game runs and saves; any other game ends with
+// the fatal error naming the folder it tried, on standard error (there is no log yet).
+struct HomeCase {
+    const char* name;
+    bool portable;
+    bool relative;
+};
+
+void PrintTo(const HomeCase& c, std::ostream* out) { *out << c.name; }
+
+class UnusableHome : public testing::TestWithParam<HomeCase> {};
+
+TEST_P(UnusableHome, StopsOnlyAGameThatWritesUnderIt) {
+    const TempDir copy;
+    fs::copy(kE2eDir / "common", copy.path(), fs::copy_options::recursive);
+    std::ofstream(copy / "config.cfg", std::ios::app) << "portable = " << (GetParam().portable ? "true" : "false") << "\n";
+    copy.Write("data/init.lua", "function boot() file_save('saves/slot.sav', 'level 2') log('saved') end\n"
+                                "function init() end\nfunction update() sys_exit() end\nfunction render() end\n");
+    copy.Write("home_file", "not a folder");
+    const std::string home = GetParam().relative ? "relative_home" : (copy / "home_file").string();
+    GameExpectation expectation = ParseExpectation(GetParam().portable ? "log saved" : "exit 3");
+    expectation.environment = {{"HOME", home}, {"XDG_DATA_HOME", ""}};
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
+    if (GetParam().portable) {
+        ASSERT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+        EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
+        EXPECT_EQ(ReadWholeFile(copy / "user/saves/slot.sav"), "level 2");
+        EXPECT_FALSE(fs::exists(copy / "relative_home"));
+        return;
+    }
+    ASSERT_EQ(result.exitStatus, 3) << DescribeGameResult(result);
+    const std::string named = GetParam().relative ? "\"relative_home/.local/share\" is not an absolute path"
+                                                  : "the folder " + home + "/.local/share can not be made";
+    EXPECT_NE(result.output.find("Storage: can't find the default place to write data: " + named), std::string::npos)
+        << DescribeGameResult(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageGame, UnusableHome,
+                         testing::Values(HomeCase{"PortableUnwritable", true, false},
+                                         HomeCase{"PortableRelative", true, true},
+                                         HomeCase{"InstalledUnwritable", false, false},
+                                         HomeCase{"InstalledRelative", false, true}),
+                         [](const testing::TestParamInfo<HomeCase>& info) { return info.param.name; });
 
 }  // namespace

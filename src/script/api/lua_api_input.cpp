@@ -1,17 +1,31 @@
 #include "script/api/lua_api_input.h"
 
 #include "core/input.h"
+#include "core/log.h"
+#include "core/warned_once.h"
 #include "platform/linux/window.h"
 #include "script/api/lua_api.h"
 #include "script/lua_arguments.h"
 
 namespace {
 
+// A misspelt name is never pressed, which a developer would otherwise have to guess.
+void WarnOfUnknownKey(const char* name) {
+    static WarnedOnce warned;
+    if (name && *name && warned.first(name))
+        VELK_WARNING("No key is named \"%s\": it never reads as pressed (key names are lower case, as \"pageup\", "
+                     "\"pagedn\", \"tilde\", \"n1\", \"f1\"; a letter or digit names its own key)",
+                     name);
+}
+
 // The table entry of the named key; a name no key has reads as 0 (never pressed), so a
 // stray write to the last entry can not make an unknown name look pressed.
 int KeyEntry(lua_State* L, const std::array<uint8_t, 256>& table) {
-    const int code = KeyCodeFromName(ReadStringArgument(L, 1));
-    return code == kNoKey ? 0 : table[static_cast<std::size_t>(code)];
+    const char* name = ReadStringArgument(L, 1);
+    const int code = KeyCodeFromName(name);
+    if (code != kNoKey) return table[static_cast<std::size_t>(code)];
+    WarnOfUnknownKey(name);
+    return 0;
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <string>
 
+#include "core/config.h"
 #include "core/input.h"
+#include "core/log.h"
+#include "core/warned_once.h"
 #include "script/lua_base.h"
 #include "script/scene/layer.h"
 #include "script/scene/root_component.h"
@@ -76,6 +80,7 @@ void GameObject::setup(lua_State* L) {
 
 void GameObject::finalizeSetup() {
     GameClass::finalizeSetup();
+    callbacksChecked_ = true;
     for (int event = 0; event < kMouseEventCount; ++event)
         if (hasLuaFunction(kMouseEventNames[event])) mouseCallbacks[event].bound = true;
     if (hasLuaFunction("on_update")) onUpdateBound = true;
@@ -152,8 +157,23 @@ void GameObject::prerender() {
     });
 }
 
+// Only finalize_setup binds an object's own callbacks: without it they never fire, which
+// a developer would otherwise have to guess. Said once per object id.
+void GameObject::warnOfUnboundCallbacks() {
+    callbacksChecked_ = true;
+    if (!g_config.dev_mode) return;
+    std::string names;
+    for (const char* name : kMouseEventNames)
+        if (hasLuaFunction(name)) names += (names.empty() ? "" : ", ") + std::string(name);
+    static WarnedOnce warned;
+    if (!names.empty() && warned.first(id))
+        VELK_WARNING("GameObject \"%s\" is drawn with %s but was never given finalize_setup, so none of them fires",
+                     id.c_str(), names.c_str());
+}
+
 void GameObject::render() {
     const SceneWalk walk;
+    if (!callbacksChecked_) warnOfUnboundCallbacks();
     updateAbsoluteValues();
     components.forEach([](RootComponent* component) {
         if (component->enabled && !component->dead) component->render();

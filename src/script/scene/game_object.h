@@ -59,6 +59,8 @@ public:
     ScriptCallback mouseCallbacks[kMouseEventCount];
 
 private:
+    // In dev_mode, at the first draw: own mouse callbacks that finalize_setup never bound.
+    void warnOfUnboundCallbacks();
     void followTheMouse();
     void updateHighlight(float dt);
     void updateKillTimer(float dt);
@@ -77,4 +79,7 @@ private:
     int luaAlpha(lua_State* L);
     int luaAlphaAbs(lua_State* L);
     int luaIsAlphaInterpolating(lua_State* L);
+
+    // Drawn or finalized before: nothing left to warn of.
+    bool callbacksChecked_ = false;
 };

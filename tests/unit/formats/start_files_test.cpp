@@ -105,6 +105,34 @@ TEST_F(StartDirectory, OnlyTheExactTextTrueIsTrue) {
     EXPECT_EQ(g_config, expected);
 }
 
+// What the getters read past without a word: each is kept as a warning for the log.
+TEST_F(StartDirectory, ValuesOfTheWrongFormAndUnknownKeysAreNoted) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"width = 1024 true_text = true vsync false fps_limit -30 product_name \"My Game\" dxdiag yes", {}},
+        {"custom_data_sources [ a b ]", {}},
+        {"width = 1024px", {"config.cfg: width = \"1024px\" is not a whole number: 1024 is used"}},
+        {"height = tall", {"config.cfg: height = \"tall\" is not a whole number: 0 is used"}},
+        {"icon_id 99999999999", {"config.cfg: icon_id = \"99999999999\" is not a whole number: 2147483647 is used"}},
+        {"true_text = yes", {"config.cfg: true_text = \"yes\" is neither true nor false: false is used"}},
+        {"dev_mode TRUE", {"config.cfg: dev_mode = \"TRUE\" is neither true nor false: false is used"}},
+        // "#" is no comment: "narrow" takes "height" as its value, and 240 is lost.
+        {"width = 320 # narrow\nheight = 240\n",
+         {"config.cfg: unknown key \"narrow\" (its value \"height\"): a stray word shifts every later key and value "
+          "by one"}},
+        {"sound { volume 3 }", {"config.cfg: unknown key \"sound\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        InitConfigDefaults();
+        LoadConfigText(c.text);
+        EXPECT_EQ(ConfigWarnings(), c.warnings);
+    }
+}
+
 TEST_F(StartDirectory, CustomDataSourcesComeInKeyTextOrder) {
     std::string list = "custom_data_sources [";
     for (int i = 0; i < 12; ++i) list += " dir" + std::to_string(i);

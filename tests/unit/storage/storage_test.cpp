@@ -65,9 +65,11 @@ TEST_F(StorageTest, TheStartDirectoryServesOnlyTheStartFiles) {
 }
 
 TEST_F(StorageTest, TheUserDataFolderComesFromXdgDataHomeOrHome) {
-    EXPECT_EQ(GetUserDataFolder(), (dir / "xdg").string());
-    EXPECT_TRUE(fs::is_directory(dir / "xdg"));
+    // Looked for only when a writable folder goes under it.
+    EXPECT_EQ(GetUserDataFolder(), "");
+    EXPECT_FALSE(fs::exists(dir / "xdg"));
     ASSERT_TRUE(AddWritableStorage("Vaspen Games/Game"));
+    EXPECT_EQ(GetUserDataFolder(), (dir / "xdg").string());
     EXPECT_EQ(GetWritablePath("save.dat"), (dir / "xdg/Vaspen Games/Game/save.dat").string());
 
     const char* home = std::getenv("HOME");
@@ -76,6 +78,43 @@ TEST_F(StorageTest, TheUserDataFolderComesFromXdgDataHomeOrHome) {
     setenv("HOME", (dir / "home").c_str(), 1);
     EXPECT_EQ(GetDefaultWriteFolder(), (dir / "home/.local/share").string());
     EXPECT_TRUE(fs::is_directory(dir / "home/.local/share"));
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A service account or a CI job: HOME unwritable (here a file, which even root can not
+// make a folder in) or relative. A portable game never looks at it; any other game is
+// told which folder could not be made.
+TEST_F(StorageTest, AnUnusableHomeStopsOnlyAGameThatWritesUnderIt) {
+    dir.Write("home_file", "not a folder");
+    const std::string file = (dir / "home_file").string();
+    struct Case {
+        std::string home;
+        std::string fatal;
+    };
+    const Case cases[] = {
+        {file, "default place to write data: the folder " + file + "/.local/share can not be made"},
+        {"relative", "default place to write data: \"relative/.local/share\" is not an absolute path"},
+        // Writable: the portable game still leaves it alone.
+        {(dir / "home").string(), ""},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    unsetenv("XDG_DATA_HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        setenv("HOME", c.home.c_str(), 1);
+        ShutdownStorage();
+        InitStorage();
+        g_config.portable = true;
+        ASSERT_TRUE(MountWritableStorage());
+        EXPECT_EQ(GetWritablePath("x"), (game() / "user/x").string());
+        EXPECT_FALSE(fs::exists(dir / "home"));
+        if (c.fatal.empty()) continue;
+        g_config.portable = false;
+        g_config.create_log = true;
+        EXPECT_EXIT(MountWritableStorage(), testing::ExitedWithCode(kExitFatal), c.fatal);
+        g_config.create_log = false;
+    }
     setenv("HOME", savedHome.c_str(), 1);
 }
 
