@@ -161,20 +161,26 @@ void KillOnceAndCheck(const KillSweep& sweep, int delayMs) {
 }
 
 TEST_P(DisplayLostSweep, EveryKillIsTheLostDisplayOnce) {
-#ifdef VELK_SANITIZED
-    if (GetParam().opengl) GTEST_SKIP() << "the sanitizer takes the GL driver's crashes on the dead connection";
-#endif
     for (const int delayMs : GetParam().delaysMs) KillOnceAndCheck(GetParam(), delayMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kills, DisplayLostSweep,
-    testing::Values(KillSweep{"StartUpSoftware", false, true, false, "CreateMainWindow begin", kStartUpDelays},
-                    KillSweep{"StartUpSoftwareSilent", false, false, false, "CreateMainWindow begin", kStartUpDelays},
-                    KillSweep{"StartUpOpenGL", true, true, false, "CreateMainWindow begin", kStartUpDelays},
-                    KillSweep{"StartUpOpenGLSilent", true, false, false, "CreateMainWindow begin", kStartUpDelays},
-                    KillSweep{"BoxSoftware", false, true, true, "display: box open", kBoxDelays},
-                    KillSweep{"BoxOpenGLSilent", true, false, true, "display: box open", kBoxDelays}),
-    [](const testing::TestParamInfo<KillSweep>& info) { return std::string(info.param.name); });
+std::vector<KillSweep> Sweeps() {
+    std::vector<KillSweep> sweeps = {
+        {"StartUpSoftware", false, true, false, "CreateMainWindow begin", kStartUpDelays},
+        {"StartUpSoftwareSilent", false, false, false, "CreateMainWindow begin", kStartUpDelays},
+        {"StartUpOpenGL", true, true, false, "CreateMainWindow begin", kStartUpDelays},
+        {"StartUpOpenGLSilent", true, false, false, "CreateMainWindow begin", kStartUpDelays},
+        {"BoxSoftware", false, true, true, "display: box open", kBoxDelays},
+        {"BoxOpenGLSilent", true, false, true, "display: box open", kBoxDelays},
+    };
+#ifdef VELK_SANITIZED
+    // The sanitizer takes the GL driver's crashes on the dead connection as its own.
+    std::erase_if(sweeps, [](const KillSweep& sweep) { return sweep.opengl; });
+#endif
+    return sweeps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, DisplayLostSweep, testing::ValuesIn(Sweeps()),
+                         [](const testing::TestParamInfo<KillSweep>& info) { return std::string(info.param.name); });
 
 }  // namespace
