@@ -90,6 +90,9 @@ bool IsOnlyCopy() {
 
 void StartLog() {
     ResetLogFile();
+    // Before the first line, so that from it on a display that goes away is told from one
+    // that was never there (the lost display, not the failed video start-up).
+    NoteDisplayAnswers();
     LogPrintf("Velk engine version: %s (%s, %s)", kEngineVersion, BuildDate(), RevisionId());
     LogPrintf("Platform: %s", kPlatformName);
     LogPrintf("OpenGL: %s", g_config.opengl ? "true" : "false");
@@ -260,10 +263,23 @@ void RunMessageLoop() {
     }
 }
 
+std::string DisplayLostMessage(const char* displayName) {
+    return std::string("Lost the connection to the display ") + displayName;
+}
+
 // Inside the X library: no message box can be shown on a display that is gone.
 [[noreturn]] void OnDisplayLost(const char* displayName) {
     SetThreadLogOnly();
-    VELK_ERROR("Lost the connection to the display %s", displayName);
+    VELK_ERROR("%s", DisplayLostMessage(displayName).c_str());
+}
+
+// Before SDL opens the display. A library that reads the dead connection through XCB
+// (the GL driver) crashes past the X library's handler: that crash is the same fatal
+// error, its text made now, as a signal handler can make none.
+void WatchTheDisplay() {
+    WatchDisplayConnection(OnDisplayLost);
+    SetCrashAsFatalError(FatalErrorLogText(__FILE__, __LINE__, DisplayLostMessage(WatchedDisplayName())),
+                         CrashFromLostDisplay);
 }
 
 }  // namespace
@@ -361,6 +377,8 @@ WindowSettings MainWindowSettings() {
 SDL_Window* CreateWindowOrExit() {
     SDL_Window* window = CreateAppWindow(MainWindowSettings());
     if (window) return window;
+    // SDL says only that it failed: a display that went away is the lost display.
+    ReportDisplayIfGone();
     const WindowError& error = LastWindowError();
     LogPrintf("SDL: %s", error.reason.c_str());
     VELK_ERROR("%s", error.step);
@@ -474,7 +492,7 @@ void EngineShutdown() {
 
 int AppMain(int argc, char** argv) {
     InstallCrashPath();
-    SetDisplayLostHandler(OnDisplayLost);
+    WatchTheDisplay();
     Console_Install();
     InstallCloseSignalHandlers();
     IgnoreBrokenPipes();

@@ -37,6 +37,8 @@ struct CrashState {
     std::string sender_program;
     PreparedArguments with_dump;
     PreparedArguments without_dump;
+    std::string fatal_text;
+    bool (*fatal_applies)() = nullptr;
     std::atomic<bool> report_once{true};
     std::atomic<bool> dump_written{false};
     std::atomic<bool> sender_started{false};
@@ -52,6 +54,13 @@ std::string SenderProgram() {
     if (!state.sender_override.empty()) return state.sender_override;
     const std::string directory = ExecutableDirectory();
     return directory.empty() ? std::string() : directory + "/" + kCrashSenderName;
+}
+
+// The fatal error's report and sender, from a signal handler too: nothing is allocated.
+[[noreturn]] void EndAsFatalError() {
+    const CrashInfo info{0, nullptr, nullptr, "fatal error"};
+    if (CreateExceptionReport(info, g_config.create_log, State().dump_path) == 1) StartCrashSender();
+    std::_Exit(kExitFatal);
 }
 
 }  // namespace
@@ -95,6 +104,12 @@ bool StartCrashSender() {
     return true;
 }
 
+void SetCrashAsFatalError(std::string logText, bool (*applies)()) {
+    CrashState& state = State();
+    state.fatal_text = std::move(logText);
+    state.fatal_applies = applies;
+}
+
 void InstallCrashPath() {
     RefreshCrashSender();
     InstallCrashGuard(EndProcessAfterCrash);
@@ -105,6 +120,12 @@ void EndProcessAfterCrash(const CrashInfo& info) {
     // loop, a library's callback) is still the fatal error, not a crash.
     if (info.signal == 0 && IsOutOfMemory(std::current_exception())) VELK_ERROR("%s", OutOfMemoryText().c_str());
     const CrashState& state = State();
+    const char* logPath = g_config.create_log ? state.log_path.c_str() : "";
+    if (info.signal != 0 && state.fatal_applies && state.fatal_applies()) {
+        AppendLogText(logPath, state.fatal_text.c_str());
+        EndAsFatalError();
+    }
+    AppendCrashLogLine(logPath, info);
     if (CreateExceptionReport(info, g_config.create_log, state.dump_path) == 0) {
         if (info.signal != 0) PassSignalToSystem(info.signal);
         std::_Exit(kExitCrash);
@@ -116,9 +137,7 @@ void EndProcessAfterCrash(const CrashInfo& info) {
 void EndProcessAfterFatalError() {
     std::fflush(nullptr);
     RefreshCrashSender();
-    const CrashInfo info{0, nullptr, nullptr, "fatal error"};
-    if (CreateExceptionReport(info, g_config.create_log, State().dump_path) == 1) StartCrashSender();
-    std::_Exit(kExitFatal);
+    EndAsFatalError();
 }
 
 void SetCrashSenderProgram(const std::string& path) {

@@ -34,9 +34,16 @@ int CreateExceptionReport(const CrashInfo& info, bool createLog, const std::stri
 // Starts the sender once; false when it was started already.
 bool StartCrashSender();
 
+// A crash (a signal) while `applies` says so is a fatal error instead, which logs
+// `logText` as it stands and ends with kExitFatal. `applies` runs inside the signal
+// handler, so it must be async-signal-safe; the text is made beforehand for the same reason.
+void SetCrashAsFatalError(std::string logText, bool (*applies)());
+
 // The crash guard with EndProcessAfterCrash as its handler, the sender prepared first.
 void InstallCrashPath();
-// Runs the whole crash path from a signal handler or the terminate handler.
+// Runs the whole crash path from a signal handler or the terminate handler; every crash
+// leaves a line in the log (and on standard error), even one during start-up, before
+// there is a place for "crash.dmp".
 [[noreturn]] void EndProcessAfterCrash(const CrashInfo& info);
 // The end of every LogError.
 [[noreturn]] void EndProcessAfterFatalError();

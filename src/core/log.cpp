@@ -58,6 +58,12 @@ std::string WithContext(const std::string& heading, const std::string& message) 
     return (text + context).substr(0, kLineLimit);
 }
 
+constexpr const char* kErrorSeparator = "\n----------";
+
+std::string ErrorText(const char* file, int line, const std::string& message) {
+    return WithContext("ERROR AT " + std::string(SourceFileName(file)) + ", LINE " + std::to_string(line) + ":\n", message);
+}
+
 }  // namespace
 
 int LogPrintf(const char* format, ...) {
@@ -87,14 +93,19 @@ void LogError(const char* file, int line, const char* format, ...) {
     va_start(args, format);
     const std::string message = FormatLimited(format, args);
     va_end(args);
-    const std::string text =
-        WithContext("ERROR AT " + std::string(SourceFileName(file)) + ", LINE " + std::to_string(line) + ":\n", message);
-    WriteLine("\n----------");
+    const std::string text = ErrorText(file, line, message);
+    WriteLine(kErrorSeparator);
     WriteLine(text);
     if (ShowsMessageBoxes()) ShowMessageBox(text, "ERROR", MessageBoxKind::Error);
     // With neither a log nor a box the process would end without a word.
     else if (!g_config.create_log) std::fprintf(stderr, "%s\n", text.c_str());
     EndProcessAfterFatalError();
+}
+
+std::string FatalErrorLogText(const char* file, int line, const std::string& message) {
+    std::string text = ErrorText(file, line, message);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    return std::string(kErrorSeparator) + "\n" + text;
 }
 
 const char* SourceFileName(const char* path) {

@@ -11,6 +11,10 @@ void LogWarning(const char* file, int line, const char* format, ...) VELK_PRINTF
 // Logs, shows the error in dev_mode, then ends the process through the crash path.
 // Nothing unwinds: script frames above it are never returned through.
 [[noreturn]] void LogError(const char* file, int line, const char* format, ...) VELK_PRINTF(3, 4);
+// What LogError logs for a message, whole: the separator line, then "ERROR AT <file
+// name>, LINE <n>:" and the message, each line ended. For a fatal error that a signal
+// handler reports, which can format nothing.
+std::string FatalErrorLogText(const char* file, int line, const std::string& message);
 void ResetLogFile();
 // A source path's file name, without the directories of the machine that built it.
 const char* SourceFileName(const char* path);

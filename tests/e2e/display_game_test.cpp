@@ -1,7 +1,10 @@
 // A windowed game with sound on an X server of the test's own: it runs to a clean end
 // on both back ends (status 0, in the sanitized build too: the leaks of the X, D-Bus and
-// GL libraries are theirs), and when the server is killed under it, at start-up or later in its frames,
-// it ends as a fatal error that says the display was lost, not as a crash.
+// GL libraries are theirs), and when the server is killed under it, at any moment, it
+// ends as one fatal error that says the display was lost: during SDL's start-up, while
+// the OpenGL window and context are made (where the GL driver may crash on the dead
+// connection), later in its frames, and under an open script message box (whose child
+// process must not report it too, nor the script go on past the box).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,21 +24,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+void CopyDisplayGame(const TempDir& copy) {
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(fs::path(VELK_E2E_DIR) / "common", copy.path(), options);
+    fs::copy(fs::path(VELK_E2E_DIR) / "display_game", copy.path(), options);
+    WavSpec spec;
+    spec.rate = 11025;
+    copy.Write("data/sounds/hum.wav", MakeWav(spec, TonePcm16(1, 11025, 11025, 440, 0.5)));
+}
+
+GameExpectation ExpectOn(const PrivateXServer& server, const std::string& lines) {
+    return ParseExpectation("env SDL_VIDEODRIVER=x11\nenv DISPLAY=" + server.display() + "\ntime-limit 120\n" + lines);
+}
+
+// Kills the server `delay` after the game's log has a line containing `text`.
+std::future<bool> KillAfterLine(PrivateXServer& server, const fs::path& log, const std::string& text,
+                                std::chrono::duration<double> delay, std::chrono::milliseconds poll) {
+    return std::async(std::launch::async, [&server, log, text, delay, poll] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ReadWholeFile(log).find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(poll);
+        std::this_thread::sleep_for(delay);
+        return server.Kill();
+    });
+}
+
 class DisplayGame : public testing::Test {
 protected:
     void SetUp() override {
         if (server_.display().empty()) GTEST_SKIP() << "Xvfb did not start";
-        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-        fs::copy(fs::path(VELK_E2E_DIR) / "common", copy_.path(), options);
-        fs::copy(fs::path(VELK_E2E_DIR) / "display_game", copy_.path(), options);
-        WavSpec spec;
-        spec.rate = 11025;
-        copy_.Write("data/sounds/hum.wav", MakeWav(spec, TonePcm16(1, 11025, 11025, 440, 0.5)));
+        CopyDisplayGame(copy_);
     }
-    GameExpectation Expect(const std::string& lines) const {
-        return ParseExpectation("env SDL_VIDEODRIVER=x11\nenv DISPLAY=" + server_.display() + "\ntime-limit 120\n" +
-                                lines);
-    }
+    GameExpectation Expect(const std::string& lines) const { return ExpectOn(server_, lines); }
 
     PrivateXServer server_;
     TempDir copy_;
@@ -67,14 +87,8 @@ TEST_P(DisplayLost, KillingTheServerIsAFatalErrorNamingTheDisplay) {
     const GameExpectation expectation =
         Expect("exit 3\nlog display: running\nline Lost the connection to the display " + server_.display() +
                "\nno-log display: destroyed");
-    auto killer = std::async(std::launch::async, [&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (ReadWholeFile(log).find("display: running") == std::string::npos &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::duration<double>(GetParam()));
-        return server_.Kill();
-    });
+    auto killer = KillAfterLine(server_, log, "display: running", std::chrono::duration<double>(GetParam()),
+                                std::chrono::milliseconds(10));
     const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
     EXPECT_TRUE(killer.get());
     EXPECT_EQ(result.exitStatus, 3) << DescribeGameResult(result);
@@ -85,5 +99,88 @@ INSTANTIATE_TEST_SUITE_P(After, DisplayLost, testing::Values(0.5, 2.0),
                          [](const testing::TestParamInfo<double>& info) {
                              return info.param < 1 ? std::string("HalfASecond") : std::string("TwoSeconds");
                          });
+
+// A sweep of kills, each on a fresh server and a fresh copy of the game: so many
+// milliseconds after a line of the log. Where a kill lands depends on the machine's
+// load; every one must end the same way, wherever it hit.
+struct KillSweep {
+    const char* name;
+    bool opengl;
+    bool sound;
+    bool box;              // the game opens a script message box at its tenth frame
+    const char* after;     // the log line the delays count from
+    std::vector<int> delaysMs;
+};
+
+void PrintTo(const KillSweep& sweep, std::ostream* out) { *out << sweep.name; }
+
+// From just before SDL opens the display to past the window (on OpenGL the window and
+// its context take a good 100 ms of it).
+const std::vector<int> kStartUpDelays = {0, 2, 5, 10, 20, 40, 70, 110, 160};
+// The box's child opens a display of its own: before it, while it does, and once it is up.
+const std::vector<int> kBoxDelays = {0, 30, 100, 300};
+
+class DisplayLostSweep : public testing::TestWithParam<KillSweep> {};
+
+void KillOnceAndCheck(const KillSweep& sweep, int delayMs) {
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TempDir copy;
+    CopyDisplayGame(copy);
+    {
+        std::ofstream config(copy / "config.cfg", std::ios::app);
+        if (sweep.opengl) config << "\nopengl = true\n";
+        if (!sweep.sound) config << "\ndisable_audio = true\n";
+    }
+    if (sweep.box) copy.Write("data/msg.txt", "1");
+    const std::string lost = "Lost the connection to the display " + server.display();
+    // The box shows only with a display to show it on.
+    const GameExpectation expectation = ExpectOn(server, "env LIBGL_ALWAYS_SOFTWARE=1\nenv VELK_HEADLESS=\nexit 3\n"
+                                                         "line " + lost + "\nno-log display: destroyed\n"
+                                                         "no-log display: box closed");
+    auto killer = KillAfterLine(server, copy.path() / "user/log.txt", sweep.after, std::chrono::milliseconds(delayMs),
+                                std::chrono::milliseconds(1));
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
+    const std::string at = "killed " + std::to_string(delayMs) + " ms after \"" + sweep.after + "\"\n";
+    EXPECT_TRUE(killer.get()) << at;
+    EXPECT_EQ(result.exitStatus, 3) << at << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << at << DescribeGameResult(result);
+    std::size_t reported = 0;
+    for (std::size_t p = result.log.find(lost); p != std::string::npos; p = result.log.find(lost, p + 1)) ++reported;
+    EXPECT_EQ(reported, 1u) << at << DescribeGameResult(result);
+    // A crash on the dead connection is that fatal error too, in the report as well.
+    const std::string report = ReadWholeFile(copy / "user/crash.dmp");
+    if (!report.empty()) {
+        EXPECT_NE(report.find("reason: fatal error\n"), std::string::npos) << at << report.substr(0, 80);
+    }
+    const std::string save = ReadWholeFile(copy / "user/save.txt");
+    if (!save.empty()) {
+        EXPECT_TRUE(save.size() == 65535 && save.starts_with("frame ")) << at << save.substr(0, 20);
+    }
+    EXPECT_FALSE(fs::exists(copy / "user/after-box.txt")) << at << "the script went on past the box";
+}
+
+TEST_P(DisplayLostSweep, EveryKillIsTheLostDisplayOnce) {
+    for (const int delayMs : GetParam().delaysMs) KillOnceAndCheck(GetParam(), delayMs);
+}
+
+std::vector<KillSweep> Sweeps() {
+    std::vector<KillSweep> sweeps = {
+        {"StartUpSoftware", false, true, false, "CreateMainWindow begin", kStartUpDelays},
+        {"StartUpSoftwareSilent", false, false, false, "CreateMainWindow begin", kStartUpDelays},
+        {"StartUpOpenGL", true, true, false, "CreateMainWindow begin", kStartUpDelays},
+        {"StartUpOpenGLSilent", true, false, false, "CreateMainWindow begin", kStartUpDelays},
+        {"BoxSoftware", false, true, true, "display: box open", kBoxDelays},
+        {"BoxOpenGLSilent", true, false, true, "display: box open", kBoxDelays},
+    };
+#ifdef VELK_SANITIZED
+    // The sanitizer takes the GL driver's crashes on the dead connection as its own.
+    std::erase_if(sweeps, [](const KillSweep& sweep) { return sweep.opengl; });
+#endif
+    return sweeps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, DisplayLostSweep, testing::ValuesIn(Sweeps()),
+                         [](const testing::TestParamInfo<KillSweep>& info) { return std::string(info.param.name); });
 
 }  // namespace

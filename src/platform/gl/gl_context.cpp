@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <malloc.h>
 
+#include "platform/linux/display_lost.h"
+
 namespace {
 
 // Software GL drivers allocate and free a vertex buffer of megabytes on every draw. By
@@ -16,11 +18,12 @@ constexpr int kKeptHeapTop = 32 << 20;
 GLContext::GLContext(SDL_Window* window) : window_(window) {
     mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
     context_ = SDL_GL_CreateContext(window);
-    if (!context_) {
+    if (!context_)
         error_ = GLContextError::NoContext;
-        return;
-    }
-    if (SDL_GL_MakeCurrent(window, context_) != 0) error_ = GLContextError::NotCurrent;
+    else if (SDL_GL_MakeCurrent(window, context_) != 0)
+        error_ = GLContextError::NotCurrent;
+    // SDL says only that it failed: a display that went away is the lost display.
+    if (error_ != GLContextError::None) ReportDisplayIfGone();
 }
 
 GLContext::~GLContext() {

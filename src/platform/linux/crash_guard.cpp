@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -21,8 +22,11 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // A stack of its own, so a stack overflow can still be reported.
 alignas(16) std::array<char, 64 * 1024> g_signal_stack;
 CrashHandler g_handler = nullptr;
+pid_t g_owner = 0;
 
 extern "C" void OnFaultSignal(int signal, siginfo_t* info, void* context) {
+    // A child forked from the game (a message box's) is not the game: it just ends.
+    if (getpid() != g_owner) _exit(128 + signal);
     g_handler(CrashInfo{signal, info ? info->si_addr : nullptr, context, nullptr});
 }
 
@@ -32,6 +36,7 @@ void OnTerminate() { g_handler(CrashInfo{0, nullptr, nullptr, "terminate"}); }
 
 void InstallCrashGuard(CrashHandler handler) {
     g_handler = handler;
+    g_owner = getpid();
     PrepareCrashReport();
     stack_t stack{};
     stack.ss_sp = g_signal_stack.data();

@@ -122,14 +122,46 @@ bool FindModule(uintptr_t address, const char*& path, std::size_t& pathLength, u
     return false;
 }
 
+// "signal 11 (SEGV)", or the reason.
+void WriteWhat(ReportWriter& out, const CrashInfo& info) {
+    if (info.signal == 0) {
+        out.Text(info.reason ? info.reason : "unknown");
+        return;
+    }
+    const char* name = sigabbrev_np(info.signal);
+    out.Text("signal ").Decimal(info.signal).Text(" (").Text(name ? name : "?").Text(")");
+}
+
 void WriteCause(ReportWriter& out, const CrashInfo& info) {
     out.Text("Velk crash report\nreason: ");
-    if (info.signal != 0) {
-        out.Text("signal ").Decimal(info.signal).Text(" (").Text(sigabbrev_np(info.signal) ? sigabbrev_np(info.signal) : "?").Text(")");
-    } else {
-        out.Text(info.reason ? info.reason : "unknown");
-    }
+    WriteWhat(out, info);
     out.Text("\nfault address: ").Hex(reinterpret_cast<uintptr_t>(info.fault_address)).Text("\n");
+}
+
+void WriteCrashLine(ReportWriter& out, const CrashInfo& info) {
+    out.Text("CRASH: ");
+    WriteWhat(out, info);
+    if (info.signal != 0) out.Text(" at ").Hex(reinterpret_cast<uintptr_t>(info.fault_address));
+    out.Text("\n");
+}
+
+// On standard error too, as every log line is.
+template <typename Write>
+bool AppendToLog(const char* logPath, Write write) {
+    {
+        ReportWriter err(STDERR_FILENO);
+        write(err);
+    }
+    const int fd = logPath && *logPath ? open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+    if (fd < 0) return false;
+    bool failed = false;
+    {
+        ReportWriter out(fd);
+        write(out);
+        failed = out.Failed();
+    }
+    close(fd);
+    return !failed;
 }
 
 void WriteRegisters(ReportWriter& out, const CrashInfo& info) {
@@ -190,4 +222,12 @@ bool WriteCrashReportFile(const char* path, const CrashInfo& info) {
     }
     close(fd);
     return !failed;
+}
+
+bool AppendCrashLogLine(const char* logPath, const CrashInfo& info) {
+    return AppendToLog(logPath, [&](ReportWriter& out) { WriteCrashLine(out, info); });
+}
+
+bool AppendLogText(const char* logPath, const char* text) {
+    return AppendToLog(logPath, [&](ReportWriter& out) { out.Text(text); });
 }

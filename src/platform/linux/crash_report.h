@@ -12,6 +12,10 @@ struct CrashInfo {
     const char* reason = nullptr;
 };
 
+// The log at logPath (none when empty) and standard error get a line for the crash,
+// "CRASH: signal 11 (SEGV) at 0x0", or a text as it stands; without memory allocation too.
+bool AppendCrashLogLine(const char* logPath, const CrashInfo& info);
+bool AppendLogText(const char* logPath, const char* text);
 bool WriteCrashReportFile(const char* path, const CrashInfo& info);
 // Loads what the backtrace needs ahead of a crash.
 void PrepareCrashReport();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/linux/display_lost.h"
 #include "platform/linux/message_box_wait.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/window.h"
@@ -74,7 +75,12 @@ bool ShowSdlBox(const std::string& text, const std::string& caption, MessageBoxK
     int pressed = -1;
     int result = -1;
     ShowUntil([&] { result = SDL_ShowMessageBox(&box, &pressed); }, SessionEnding);
-    if (result != 0 || pressed < 0) return false;
+    if (result != 0 || pressed < 0) {
+        // The box's child ends when the display goes: the game reports that, before the
+        // script goes on.
+        ReportDisplayIfGone();
+        return false;
+    }
     answer = static_cast<MessageBoxAnswer>(pressed);
     return true;
 }

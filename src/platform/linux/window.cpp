@@ -3,10 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
-
-#include "platform/linux/display_lost.h"
 
 namespace {
 
@@ -59,10 +56,7 @@ bool InitVideo() {
     // must not quit, since the script may veto it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("Error - RegisterClassEx");
-    // After SDL's start-up, which may set handlers of its own.
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) WatchDisplayConnection();
-    return true;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 || Fail("Error - RegisterClassEx");
 }
 
 WindowSize ScreenSize(const WindowSettings& settings) {

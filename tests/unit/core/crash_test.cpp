@@ -1,6 +1,8 @@
 #include "core/crash.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -166,6 +168,72 @@ TEST_F(CrashPathTest, ASecondCrashInsideTheFirstPassesOnToTheSystem) {
             std::raise(SIGILL);  // one the guard handles in every build
         },
         testing::KilledBySignal(SIGILL), "");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Start-up has no place for the report yet; the log still says what happened.
+TEST_F(CrashPathTest, ACrashBeforeTheDumpPathIsSetStillLeavesALineInTheLog) {
+    EXPECT_EXIT(
+        {
+            Arm(true, true);
+            SetCrashDumpPath("");
+            std::abort();
+        },
+        testing::ExitedWithCode(kExitCrash), "CRASH: signal 6 \\(ABRT\\) at 0x");
+    EXPECT_NE(ReadFile(log).find("CRASH: signal 6 (ABRT) at 0x"), std::string::npos) << ReadFile(log);
+    EXPECT_FALSE(std::filesystem::exists(dump));
+}
+
+bool Always() { return true; }
+bool Never() { return false; }
+
+// A crash whose cause is known (the display gone under a library) is that fatal error:
+// its text as prepared, the fatal error's status and report, and no crash line.
+TEST_F(CrashPathTest, ACrashWhoseCauseAppliesIsThatFatalError) {
+    const std::string text = FatalErrorLogText("src/app/where.cpp", 12, "Lost the connection to the display :9");
+    EXPECT_EQ(text, "\n----------\nERROR AT where.cpp, LINE 12:\nLost the connection to the display :9\n");
+    EXPECT_EXIT(
+        {
+            Arm(true, true);
+            SetCrashAsFatalError(text, Always);
+            std::abort();
+        },
+        testing::ExitedWithCode(kExitFatal), "Lost the connection to the display :9");
+    const std::string logged = ReadFile(log);
+    EXPECT_NE(logged.find(text), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("CRASH:"), std::string::npos) << logged;
+    EXPECT_NE(Dump().find("reason: fatal error\n"), std::string::npos);
+
+    EXPECT_EXIT(
+        {
+            Arm(true, true);
+            SetCrashAsFatalError(text, Never);
+            std::abort();
+        },
+        testing::ExitedWithCode(kExitCrash), "CRASH: signal 6");
+    EXPECT_NE(Dump().find("reason: signal 6 (ABRT)"), std::string::npos);
+}
+
+// A child forked from the game (SDL's message box runs in one) is not the game: a crash
+// there ends the child alone, with no report, no sender and no line in the log.
+TEST_F(CrashPathTest, ACrashInAForkedChildEndsOnlyTheChild) {
+    EXPECT_EXIT(
+        {
+            Arm(true, true);
+            const pid_t child = fork();
+            if (child == 0) std::abort();
+            int status = 0;
+            waitpid(child, &status, 0);
+            std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+        },
+        testing::ExitedWithCode(128 + SIGABRT), "");
+    EXPECT_EQ(ReadFile(log).find("CRASH:"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dump));
+    EXPECT_FALSE(std::filesystem::exists(recorded));
 }
 
 TEST_F(CrashPathTest, ReportIsOncePerProcessAndSkippedWithoutCreateLog) {
