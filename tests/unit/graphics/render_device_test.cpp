@@ -193,6 +193,18 @@ TEST_F(RenderDeviceTest, AlphaTestCutsAtTheReference) {
     EXPECT_EQ(At(20, 4), kRgb);
 }
 
+// A triangle drawn after quads still waiting in the batch covers them.
+TEST_F(RenderDeviceTest, TrianglesCoverTheQuadsQueuedBeforeThem) {
+    Open(32, 32);
+    Begin();
+    const float red[3] = {1, 0, 0};
+    Box(0, 0, 32, 32, red);
+    WindingSquare(8, 8, false);
+    End();
+    EXPECT_EQ(At(12, 12), kRgb);
+    EXPECT_EQ(At(4, 4), 0xFF0000u);
+}
+
 TEST_F(RenderDeviceTest, CullCodesRemoveOneWindingEach) {
     Open(64, 64);
     Begin();
