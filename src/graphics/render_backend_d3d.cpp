@@ -117,11 +117,7 @@ public:
         D3DSURFACE_DESC desc{};
         if (deviceTexture && SUCCEEDED(deviceTexture->GetLevelDesc(0, &desc)) && desc.Width > 0 && desc.Height > 0)
             texel = {0.5f / static_cast<float>(desc.Width), 0.5f / static_cast<float>(desc.Height)};
-        IDirect3DDevice9* device = D3D_Device();
-        if (!device) return texel;
-        device->SetTexture(0, deviceTexture);
-        device->SetSamplerState(0, D3DSAMP_ADDRESSU, static_cast<DWORD>(mode));
-        device->SetSamplerState(0, D3DSAMP_ADDRESSV, static_cast<DWORD>(mode));
+        D3D_BindTexture(deviceTexture, mode);
         return texel;
     }
 
@@ -134,7 +130,8 @@ public:
     }
 
     bool BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) override {
-        return D3D_BeginRenderToTexture(texture, clearColourARGB);
+        return D3D_BeginRenderToTexture(texture->deviceTexture, texture->renderTarget, texture->hasDepth,
+                                        clearColourARGB);
     }
     void EndRenderToTexture() override { D3D_EndRenderToTexture(); }
 

@@ -70,7 +70,8 @@ public:
     }
 
     bool BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) override {
-        return GL_BeginRenderToTexture(texture, clearColourARGB);
+        return texture->glRenderTarget &&
+               GL_BeginRenderToTexture(*texture->glRenderTarget, texture->hasDepth, clearColourARGB);
     }
     void EndRenderToTexture() override { GL_EndRenderToTexture(); }
 

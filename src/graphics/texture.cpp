@@ -89,7 +89,7 @@ void ReleaseDeviceObjects(Texture* t) {
         t->renderTarget = nullptr;
     }
     // The framebuffer goes before the texture it draws into.
-    t->glRenderTarget.reset();
+    GL_DeleteRenderTarget(std::move(t->glRenderTarget));
     GL_DeleteTexture(t->glTexture);
     t->glTexture = 0;
     t->memoryBytes = 0;
@@ -367,7 +367,7 @@ void UpdateTexture(int x, int y, Texture* texture, int width, int height, const 
     if (!texture) return;
     if (texture->glTexture) {
         GL_LogPendingError("UpdateTexture start", __FILE__, __LINE__);
-        GL_UpdateTexture(pixels, *texture, x, y, width, height, kind);
+        GL_UpdateTexture(pixels, texture->glTexture, texture->width, texture->height, x, y, width, height, kind);
     } else if (texture->deviceTexture) {
         D3D_UpdateTexture(x, y, texture->deviceTexture, width, height, pixels, kind);
     }

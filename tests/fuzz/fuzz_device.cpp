@@ -68,7 +68,8 @@ RenderBackend& Backend() {
     return backend;
 }
 
-void GL_UpdateTexture(const void*, const Texture&, int, int, int, int, int) {}
+void GL_UpdateTexture(const void*, uint32_t, int, int, int, int, int, int, int) {}
+void GL_DeleteRenderTarget(std::unique_ptr<FBORenderBuffer>) {}
 void GL_DeleteTexture(uint32_t) {}
 void GL_LogPendingError(const char*, const char*, int) {}
 // Never reached: the stand-in makes no Direct3D textures; it only has to link.
