@@ -336,7 +336,12 @@ void ConvertLockedVertices(bool halfTexel) {
 
 void BindTexture(Texture* texture, int mode, bool oneToOne) {
     g_renderer.currentTexture = texture;
-    const TexelSize texel = Backend().BindTexture(texture, mode, oneToOne);
+    const DeviceTexture* device = texture ? texture->device.get() : nullptr;
+    TexelSize texel;
+    if (device)
+        texel = device->Bind(mode, oneToOne);
+    else
+        Backend().BindNoTexture(mode, oneToOne);
     g_client.texelU = texel.u;
     g_client.texelV = texel.v;
 }

@@ -3,8 +3,6 @@
 // every draw is dropped. Whatever reads a file then runs its whole game path.
 #include "graphics/render.h"
 #include "graphics/render_backend.h"
-#include "graphics/render_d3d.h"
-#include "graphics/render_gl.h"
 #include "graphics/render_target.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/surface.h"
@@ -15,12 +13,24 @@ namespace {
 
 constexpr int kMaxTextureSide = 4096;
 
-uint32_t NextTextureName() {
-    static uint32_t names = 0;
-    return ++names;
-}
+// A texture of no device: it takes every upload and binds, and refuses to be a target.
+class NullTexture final : public DeviceTexture {
+public:
+    NullTexture(int width, int height) : DeviceTexture(NextHandle(), width, height) {}
+    void Update(int, int, int, int, const void*, int) override {}
+    bool AttachRenderTarget(bool) override { return false; }
+    bool HasRenderTarget() const override { return false; }
+    bool BeginRenderTo(uint32_t, bool) override { return false; }
+    TexelSize Bind(int, bool) const override { return {}; }
 
-// OpenGL's facts; every texture gets a name, no target a framebuffer, and nothing is drawn.
+private:
+    static uintptr_t NextHandle() {
+        static uintptr_t handles = 0;
+        return ++handles;
+    }
+};
+
+// OpenGL's facts; every texture is taken, no target is, and nothing is drawn.
 class StandInBackend final : public RenderBackend {
 public:
     StandInBackend() : RenderBackend({.redBlueSwapped = true, .targetsBottomUp = true}) {}
@@ -38,23 +48,16 @@ public:
     void SetAlphaTest(int, int) override {}
     void SetDepthTest(bool) override {}
     void SetCullMode(int) override {}
-    bool CreateTexture(Texture& t, const Surface&) override {
-        t.glTexture = NextTextureName();
-        return true;
+    std::unique_ptr<DeviceTexture> CreateTexture(const Surface& image, bool) override {
+        return std::make_unique<NullTexture>(image.width, image.height);
     }
-    bool CreateBlankTexture(Texture& t, int width, int height) override {
+    std::unique_ptr<DeviceTexture> CreateBlankTexture(const Texture&, int width, int height) override {
         NextPowerOfTwo(width, height);
-        t.glTexture = NextTextureName();
-        t.width = width;
-        t.height = height;
-        return true;
+        return std::make_unique<NullTexture>(width, height);
     }
-    bool CreateRenderTarget(Texture&) override { return false; }
     int MaxTextureSide() const override { return kMaxTextureSide; }
-    void UnbindTexture() override {}
-    TexelSize BindTexture(const Texture*, int, bool) override { return {}; }
+    void BindNoTexture(int, bool) override {}
     void DrawIndexed(const RenderVertex*, int, const uint16_t*, int) override {}
-    bool BeginRenderToTexture(Texture*, uint32_t) override { return false; }
     void EndRenderToTexture() override {}
     bool ReadBackBuffer(int, int, int, int, Surface&) override { return false; }
 };
@@ -67,13 +70,6 @@ RenderBackend& Backend() {
     static StandInBackend backend;
     return backend;
 }
-
-void GL_UpdateTexture(const void*, uint32_t, int, int, int, int, int, int, int) {}
-void GL_DeleteRenderTarget(std::unique_ptr<FBORenderBuffer>) {}
-void GL_DeleteTexture(uint32_t) {}
-void GL_LogPendingError(const char*, const char*, int) {}
-// Never reached: the stand-in makes no Direct3D textures; it only has to link.
-void D3D_UpdateTexture(int, int, IDirect3DTexture9*, int, int, const void*, int) {}
 
 const Texture* ActiveRenderTarget() { return nullptr; }
 void BindTexture(Texture*, int) {}

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/crash.h"
 #include "fixtures/software_device.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/render.h"
 #include "graphics/render_d3d.h"
 #include "graphics/sprite_batch.h"
@@ -67,21 +68,18 @@ protected:
     // A texture of the given texels (0xAARRGGBB), uploaded through the back end.
     Texture* MakeTexture(int width, int height, const std::vector<uint32_t>& texels) {
         auto texture = std::make_unique<Texture>();
-        texture->deviceTexture = D3D_CreateBlankTexture(width, height, true, false, true, false);
-        EXPECT_NE(texture->deviceTexture, nullptr);
-        if (!texture->deviceTexture) return nullptr;
-        D3D_UpdateTexture(0, 0, texture->deviceTexture, width, height, texels.data(), kUploadDeviceOrder);
+        ComPtr<IDirect3DTexture9> made(D3D_CreateBlankTexture(width, height, true, false, true, false));
+        EXPECT_TRUE(made);
+        if (!made) return nullptr;
+        D3D_UpdateTexture(0, 0, made.Get(), width, height, texels.data(), kUploadDeviceOrder);
+        texture->device = std::make_unique<D3DTexture>(std::move(made));
         texture->width = width;
         texture->height = height;
         textures_.push_back(std::move(texture));
         return textures_.back().get();
     }
 
-    void ReleaseTextures() {
-        for (auto& t : textures_)
-            if (t->deviceTexture) t->deviceTexture->Release();
-        textures_.clear();
-    }
+    void ReleaseTextures() { textures_.clear(); }
 
     static void Box(float x, float y, float w, float h, const float rgb[3], float alpha = 1.0f, float angle = 0.0f,
                     float scaleX = 1.0f) {

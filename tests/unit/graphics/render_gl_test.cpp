@@ -234,7 +234,7 @@ TEST_F(RenderGLTest, RecreatedBackEndDrawsTexturesAndTargetsAgain) {
     CloseRenderer();
     InitRenderer(window_);
     ReloadDeviceTextures();
-    ASSERT_NE(target->glRenderTarget, nullptr);
+    ASSERT_TRUE(HasRenderTarget(target));
     // Blank textures come back empty: fill the image again as its owner would.
     const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
     UpdateTexture(0, 0, image, 2, 2, red, 1);

@@ -1,6 +1,7 @@
 // Quad drawing and batching, seen from the device: which draws arrive, with what vertices.
 #include <cmath>
 
+#include "graphics/d3d_texture.h"
 #include "render_fixture.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST_F(SpriteBatchTest, IndicesOfEachQuadFollowItsVertices) {
 TEST_F(SpriteBatchTest, AnotherDeviceTextureOrAddressingModeFlushes) {
     TestTexture a(64, 64), b(64, 64);
     Texture alias;  // another record over the same device texture
-    alias.deviceTexture = a.record.deviceTexture;
+    alias.device = D3D_ShareTexture(&a.device);
     alias.width = a.record.width;
     alias.height = a.record.height;
     alias.name = "alias";
