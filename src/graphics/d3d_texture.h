@@ -27,7 +27,9 @@ private:
     ComPtr<IDirect3DTexture9> texture_;
 };
 
-// A device texture over objects made elsewhere (tests, benches): it takes a reference on each.
+// Test seams. A device texture over objects made elsewhere (a recording device's, or
+// one shared by two records): it takes a reference on each.
 std::unique_ptr<DeviceTexture> D3D_ShareTexture(IDirect3DTexture9* texture, ID3DXRenderToSurface* target = nullptr);
-// The Direct3D texture of a texture made by this back end; null for any other.
+// The Direct3D texture of a texture made by this back end, for reading its texels; null
+// for any other.
 IDirect3DTexture9* D3D_TextureOf(const Texture* texture);
