@@ -1,6 +1,7 @@
 #pragma once
 // The renderer's back end: one interface, two implementations (the software device and
-// OpenGL), chosen once when the renderer starts. The front end, textures, render targets
+// OpenGL), chosen once when the renderer starts, and a third with no device for programs
+// without a window. The front end, textures, render targets
 // and text ask it for what differs by name; none of them asks which one runs.
 //   Facts                            what per-vertex and per-glyph code reads once per call
 //   Init, Close, Present             the device's or context's life
@@ -42,7 +43,7 @@ public:
     RenderBackend& operator=(const RenderBackend&) = delete;
 
     const BackendFacts& Facts() const { return facts_; }
-    // "Direct3D" or "OpenGL", as the log names it.
+    // "Direct3D", "OpenGL" or "null device", as the log names it.
     virtual const char* Name() const = 0;
 
     virtual bool Init(SDL_Window* window) = 0;
@@ -88,6 +89,9 @@ private:
 // The software Direct3D 9-style device and OpenGL (one instance each, for the process).
 RenderBackend& Direct3DBackend();
 RenderBackend& OpenGLBackend();
+// No device and no window: textures are made and sized, nothing is drawn. Chosen by the
+// program (the renderer's start chooses one of the two above), then started with Init.
+RenderBackend& NullBackend();
 
 // The back end that runs: Direct3D until the renderer starts on another.
 RenderBackend& Backend();

@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "core/log.h"
-#include "graphics/fbo_render_buffer.h"
 #include "storage/storage_container.h"
 
+// The log, replaced whole (every function of core/log.cpp is here, so no call can bring
+// that member in beside these): the engine has no hook for what a fatal error does, and
+// here it throws, so that each input that the readers reject ends one run instead of the
+// process. Nothing is written anywhere.
 void LogError(const char*, int, const char* format, ...) {
     char message[1024];
     va_list args;
@@ -16,15 +19,16 @@ void LogError(const char*, int, const char* format, ...) {
     throw FatalError(message);
 }
 
-// Nothing is logged: formatting is still checked by the compiler at the call sites.
+// Formatting is still checked by the compiler at the call sites.
 int LogPrintf(const char*, ...) { return 0; }
-
 void LogWarning(const char*, int, const char*, ...) {}
-
+void ResetLogFile() {}
+const char* SourceFileName(const char* path) { return path; }
+void SetThreadLogOnly() {}
 void SetLogFileHooks(const LogFileHooks&) {}
-
-// The readers' textures never reach a back end: no OpenGL target is ever made here.
-FBORenderBuffer::~FBORenderBuffer() {}
+std::string LogFilePath() { return {}; }
+void SetConsoleSink(ConsoleSink) {}
+void PrintToConsole(const char*, int) {}
 
 void LoadAndCheck(const StorageContainer& container, const std::string& name) {
     FileInfo info;

@@ -1,5 +1,5 @@
 // A particle file on any bytes, loaded as a particle component loads it, then run and
-// drawn for a few frames of different lengths. The images, the sprite sheet and the
+// drawn (on the null back end) for a few frames of different lengths. The images, the sprite sheet and the
 // emitter file that inputs name are written once beside the input.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "core/random.h"
 #include "effects/particle_system.h"
+#include "fuzz_device.h"
 #include "fuzz_support.h"
 #include "graphics/texture.h"
 
@@ -34,6 +35,7 @@ void Prepare() {
         WriteFolderFile("mask.tga", Image(5, 3));
         WriteFolderFile("emitter.txt", "(texture dot) (particle_limit 50) (flow 0 100) (sprite a b)");
         MountFuzzFolder();
+        StartNullDevice();
         return true;
     }();
     (void)written;
