@@ -1,8 +1,9 @@
 #pragma once
 // The renderer's back end: one interface, two implementations (the software device and
 // OpenGL), chosen once when the renderer starts, and a third with no device for programs
-// without a window. The front end, textures, render targets
-// and text ask it for what differs by name; none of them asks which one runs.
+// without a window. The front end, textures, render targets and text ask it for what
+// differs by name; none of them asks which one runs. A back end is one file: its class
+// and its DeviceTexture, and its instance declared below.
 //   Facts                            what per-vertex and per-glyph code reads once per call
 //   Init, Close, Present             the device's or context's life
 //   BeginScene, EndScene, Clear      the frame bracket
