@@ -13,6 +13,7 @@
 
 #include "fixtures/gl_window.h"
 #include "fixtures/software_device.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/render.h"
 #include "graphics/render_backend.h"
 #include "graphics/render_d3d.h"
@@ -95,7 +96,7 @@ void FrontEndOnly() {
     FakeTexture pixels(32, 32, D3DFMT_A8R8G8B8, 4);
     Texture texture;
     texture.width = texture.height = 32;
-    texture.deviceTexture = &pixels;
+    texture.device = D3D_ShareTexture(&pixels);
     D3D_AttachDeviceForTest(&null);
     AllocateBatchBuffers();
     SetDefaultProjection();

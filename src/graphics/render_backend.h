@@ -1,17 +1,21 @@
 #pragma once
 // The renderer's back end: one interface, two implementations (the software device and
 // OpenGL), chosen once when the renderer starts, and a third with no device for programs
-// without a window. The front end, textures, render targets
-// and text ask it for what differs by name; none of them asks which one runs.
+// without a window. The front end, textures, render targets and text ask it for what
+// differs by name; none of them asks which one runs. A back end is one file: its class
+// and its DeviceTexture, and its instance declared below.
 //   Facts                            what per-vertex and per-glyph code reads once per call
 //   Init, Close, Present             the device's or context's life
 //   BeginScene, EndScene, Clear      the frame bracket
 //   SetProjectionMatrix, SetBlend*, SetColorMask, SetAlphaTest, SetDepthTest, SetCullMode
-//   CreateTexture, CreateBlankTexture, CreateRenderTarget, MaxTextureSide, UnbindTexture
-//   BindTexture, DrawIndexed         one batch's texture and draw
-//   BeginRenderToTexture, EndRenderToTexture, ReadBackBuffer
+//   CreateTexture, CreateBlankTexture, MaxTextureSide     device textures (their own
+//                                    operations are the back end's DeviceTexture's)
+//   BindNoTexture, DrawIndexed       one batch's texture, when it has none, and draw
+//   EndRenderToTexture, ReadBackBuffer
 #include <cstdint>
+#include <memory>
 
+#include "graphics/device_texture.h"
 #include "graphics/render.h"
 
 struct SDL_Window;
@@ -30,12 +34,6 @@ struct BackendFacts {
     bool targetsBottomUp = false;
     // Textures may be kept compressed (the DXT key then counts compressed sizes).
     bool compressesTextures = false;
-};
-
-// The texel of the bound texture in texture coordinates, where the half-texel offset
-// applies; zero otherwise.
-struct TexelSize {
-    float u = 0.0f, v = 0.0f;
 };
 
 class RenderBackend {
@@ -66,21 +64,20 @@ public:
     virtual void SetDepthTest(bool on) = 0;
     virtual void SetCullMode(int mode) = 0;
 
-    // The device objects of an image texture, converted as its load options say; the
-    // texture's size becomes the device's. False when the device refuses it.
-    virtual bool CreateTexture(Texture& texture, const Surface& image) = 0;
-    // The device texture of a blank texture from its flags; sets its size.
-    virtual bool CreateBlankTexture(Texture& texture, int width, int height) = 0;
-    virtual bool CreateRenderTarget(Texture& texture) = 0;
+    // The device texture of an image (dither: error diffusion when it is kept at 16 bits);
+    // null when the device refuses it.
+    virtual std::unique_ptr<DeviceTexture> CreateTexture(const Surface& image, bool dither) = 0;
+    // The device texture of a blank texture from its flags (alpha, dynamic, full colour,
+    // render target), at least width x height; null when the device refuses it.
+    virtual std::unique_ptr<DeviceTexture> CreateBlankTexture(const Texture& flags, int width, int height) = 0;
     // 0 while there is no device.
     virtual int MaxTextureSide() const = 0;
-    virtual void UnbindTexture() = 0;
-    // oneToOne: each texel lands on one pixel, centre on centre.
-    virtual TexelSize BindTexture(const Texture* texture, int mode, bool oneToOne) = 0;
+    // The next draws sample no texture (a device texture binds itself).
+    virtual void BindNoTexture(int mode, bool oneToOne) = 0;
     virtual void DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_t* indices,
                              int indexCount) = 0;
 
-    virtual bool BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) = 0;
+    // Back to the back buffer after DeviceTexture::BeginRenderTo.
     virtual void EndRenderToTexture() = 0;
     // The window rectangle of the back buffer (clipped to it), rows bottom-up, bytes B, G,
     // R, A; false when nothing could be read.

@@ -1,4 +1,5 @@
 // The software Direct3D 9-style device behind the renderer's back-end interface.
+#include "graphics/d3d_texture.h"
 #include "graphics/render_backend.h"
 #include "graphics/render_d3d.h"
 #include "graphics/sprite_batch.h"
@@ -10,13 +11,9 @@ void SetState(D3DRENDERSTATETYPE state, DWORD value) {
     if (IDirect3DDevice9* device = D3D_Device()) device->SetRenderState(state, value);
 }
 
-// The texture takes the size the device gave it.
-void TakeDeviceSize(Texture& t) {
-    D3DSURFACE_DESC desc{};
-    if (t.deviceTexture && SUCCEEDED(t.deviceTexture->GetLevelDesc(0, &desc))) {
-        t.width = static_cast<int>(desc.Width);
-        t.height = static_cast<int>(desc.Height);
-    }
+std::unique_ptr<DeviceTexture> Own(IDirect3DTexture9* texture) {
+    if (!texture) return nullptr;
+    return std::make_unique<D3DTexture>(ComPtr<IDirect3DTexture9>(texture));
 }
 
 class Direct3D final : public RenderBackend {
@@ -83,47 +80,16 @@ public:
         SetState(D3DRS_CULLMODE, cull);
     }
 
-    bool CreateTexture(Texture& t, const Surface& image) override {
-        t.deviceTexture = D3D_CreateTextureFromSurface(image, t.loadOptions.dither);
-        if (!t.deviceTexture) return false;
-        TakeDeviceSize(t);
-        return true;
+    std::unique_ptr<DeviceTexture> CreateTexture(const Surface& image, bool dither) override {
+        return Own(D3D_CreateTextureFromSurface(image, dither));
     }
 
-    bool CreateBlankTexture(Texture& t, int width, int height) override {
-        t.deviceTexture = D3D_CreateBlankTexture(width, height, t.hasAlpha, t.dynamic, t.fullColour, t.isRenderTarget);
-        if (!t.deviceTexture) return false;
-        static uint32_t generations = 0;
-        t.deviceGeneration = ++generations;
-        TakeDeviceSize(t);
-        return true;
-    }
-
-    bool CreateRenderTarget(Texture& t) override {
-        const D3DFORMAT depth = !t.hasDepth ? D3DFMT_UNKNOWN : g_renderer.depth24 ? D3DFMT_D24X8 : D3DFMT_D16;
-        t.renderTarget = D3D_CreateRenderTarget(t.deviceTexture, depth);
-        return t.renderTarget != nullptr;
+    std::unique_ptr<DeviceTexture> CreateBlankTexture(const Texture& t, int width, int height) override {
+        return Own(D3D_CreateBlankTexture(width, height, t.hasAlpha, t.dynamic, t.fullColour, t.isRenderTarget));
     }
 
     int MaxTextureSide() const override { return D3D_MaxTextureSide(); }
-
-    void UnbindTexture() override {
-        if (IDirect3DDevice9* device = D3D_Device()) device->SetTexture(0, nullptr);
-    }
-
-    TexelSize BindTexture(const Texture* texture, int mode, bool) override {
-        IDirect3DTexture9* deviceTexture = texture ? texture->deviceTexture : nullptr;
-        TexelSize texel;
-        D3DSURFACE_DESC desc{};
-        if (deviceTexture && SUCCEEDED(deviceTexture->GetLevelDesc(0, &desc)) && desc.Width > 0 && desc.Height > 0)
-            texel = {0.5f / static_cast<float>(desc.Width), 0.5f / static_cast<float>(desc.Height)};
-        IDirect3DDevice9* device = D3D_Device();
-        if (!device) return texel;
-        device->SetTexture(0, deviceTexture);
-        device->SetSamplerState(0, D3DSAMP_ADDRESSU, static_cast<DWORD>(mode));
-        device->SetSamplerState(0, D3DSAMP_ADDRESSV, static_cast<DWORD>(mode));
-        return texel;
-    }
+    void BindNoTexture(int mode, bool) override { D3D_BindTexture(nullptr, mode); }
 
     void DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) override {
         IDirect3DDevice9* device = D3D_Device();
@@ -133,9 +99,6 @@ public:
                                        sizeof(RenderVertex));
     }
 
-    bool BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) override {
-        return D3D_BeginRenderToTexture(texture, clearColourARGB);
-    }
     void EndRenderToTexture() override { D3D_EndRenderToTexture(); }
 
     bool ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture) override {

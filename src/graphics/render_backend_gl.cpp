@@ -1,4 +1,5 @@
 // OpenGL behind the renderer's back-end interface.
+#include "graphics/gl_texture.h"
 #include "graphics/render_backend.h"
 #include "graphics/render_gl.h"
 #include "graphics/sprite_batch.h"
@@ -6,6 +7,11 @@
 #include "graphics/texture.h"
 
 namespace {
+
+std::unique_ptr<DeviceTexture> Own(uint32_t name, int width, int height) {
+    if (!name) return nullptr;
+    return std::make_unique<GLTexture>(name, width, height);
+}
 
 class OpenGL final : public RenderBackend {
 public:
@@ -37,41 +43,23 @@ public:
     void SetDepthTest(bool on) override { GL_SetDepthTest(on); }
     void SetCullMode(int mode) override { GL_SetCullMode(mode); }
 
-    bool CreateTexture(Texture& t, const Surface& image) override {
-        t.glTexture = GL_CreateTextureFromSurface(image, t.loadOptions.dither);
-        return t.glTexture != 0;
+    std::unique_ptr<DeviceTexture> CreateTexture(const Surface& image, bool dither) override {
+        return Own(GL_CreateTextureFromSurface(image, dither), image.width, image.height);
     }
 
     // Power-of-two sides always; a target's framebuffer is made at that size.
-    bool CreateBlankTexture(Texture& t, int width, int height) override {
+    std::unique_ptr<DeviceTexture> CreateBlankTexture(const Texture& t, int width, int height) override {
         NextPowerOfTwo(width, height);
-        t.glTexture = GL_CreateBlankTexture(width, height, t.hasAlpha, t.isRenderTarget, t.fullColour);
-        if (!t.glTexture) return false;
-        t.width = width;
-        t.height = height;
-        return true;
-    }
-
-    bool CreateRenderTarget(Texture& t) override {
-        t.glRenderTarget = GL_CreateRenderTarget(t.width, t.height, t.hasDepth, t.glTexture);
-        return t.glRenderTarget != nullptr;
+        return Own(GL_CreateBlankTexture(width, height, t.hasAlpha, t.isRenderTarget, t.fullColour), width, height);
     }
 
     int MaxTextureSide() const override { return GL_MaxTextureSide(); }
-    void UnbindTexture() override { GL_BindTexture(0, kAddressClamp); }
-
-    TexelSize BindTexture(const Texture* texture, int mode, bool oneToOne) override {
-        GL_BindTexture(texture ? texture->glTexture : 0, mode, oneToOne);
-        return {};
-    }
+    void BindNoTexture(int mode, bool oneToOne) override { GL_BindTexture(0, mode, oneToOne); }
 
     void DrawIndexed(const RenderVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) override {
         GL_DrawIndexed(vertices, vertexCount, indices, indexCount);
     }
 
-    bool BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) override {
-        return GL_BeginRenderToTexture(texture, clearColourARGB);
-    }
     void EndRenderToTexture() override { GL_EndRenderToTexture(); }
 
     bool ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture) override {

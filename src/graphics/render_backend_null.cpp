@@ -1,6 +1,6 @@
 // A back end with no device behind it, for programs that run the engine's loading and
 // drawing paths without a window (the fuzz programs): textures get the sizes OpenGL would
-// give them and a name of their own, every state is taken and nothing is drawn.
+// give them and a handle of their own, every state is taken and nothing is drawn.
 #include <cstdint>
 
 #include "graphics/render_backend.h"
@@ -13,17 +13,30 @@ namespace {
 // A modest device's limit: larger images are refused, as such a device refuses them.
 constexpr int kMaxTextureSide = 4096;
 
-// Never 0, which means "no texture" to the batch. The names are OpenGL texture names no
-// context ever made: with no context the OpenGL release and upload calls take no action.
-uint32_t NextTextureName() {
-    static uint32_t last = 0;
-    last = last == UINT32_MAX ? 1 : last + 1;
-    return last;
-}
+// Pixels that are never kept: every upload is taken, nothing can be drawn into it, and
+// binding it changes nothing.
+class NullTexture final : public DeviceTexture {
+public:
+    NullTexture(int width, int height) : DeviceTexture(NextHandle(), width, height) {}
+
+    void Update(int, int, int, int, const void*, int) override {}
+    bool AttachRenderTarget(bool) override { return false; }
+    bool HasRenderTarget() const override { return false; }
+    bool BeginRenderTo(uint32_t, bool) override { return false; }
+    TexelSize Bind(int, bool) const override { return {}; }
+
+private:
+    // Never 0, which means "no texture" to the batch.
+    static uintptr_t NextHandle() {
+        static uintptr_t last = 0;
+        last = last == UINTPTR_MAX ? 1 : last + 1;
+        return last;
+    }
+};
 
 class Null final : public RenderBackend {
 public:
-    // OpenGL's facts, as its textures are named as OpenGL's are.
+    // OpenGL's facts, as its textures are sized as OpenGL's are.
     Null() : RenderBackend({.redBlueSwapped = true, .targetsBottomUp = true}) {}
 
     const char* Name() const override { return "null device"; }
@@ -44,27 +57,19 @@ public:
     void SetCullMode(int) override {}
 
     // The texture keeps the image's size, as on OpenGL.
-    bool CreateTexture(Texture& t, const Surface&) override {
-        t.glTexture = NextTextureName();
-        return true;
+    std::unique_ptr<DeviceTexture> CreateTexture(const Surface& image, bool) override {
+        return std::make_unique<NullTexture>(image.width, image.height);
     }
 
-    bool CreateBlankTexture(Texture& t, int width, int height) override {
+    std::unique_ptr<DeviceTexture> CreateBlankTexture(const Texture&, int width, int height) override {
         NextPowerOfTwo(width, height);
-        t.glTexture = NextTextureName();
-        t.width = width;
-        t.height = height;
-        return true;
+        return std::make_unique<NullTexture>(width, height);
     }
 
-    // There is nothing to draw into.
-    bool CreateRenderTarget(Texture&) override { return false; }
     int MaxTextureSide() const override { return kMaxTextureSide; }
-    void UnbindTexture() override {}
-    TexelSize BindTexture(const Texture*, int, bool) override { return {}; }
+    void BindNoTexture(int, bool) override {}
     void DrawIndexed(const RenderVertex*, int, const uint16_t*, int) override {}
 
-    bool BeginRenderToTexture(Texture*, uint32_t) override { return false; }
     void EndRenderToTexture() override {}
     bool ReadBackBuffer(int, int, int, int, Surface&) override { return false; }
 };

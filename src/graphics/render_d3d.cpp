@@ -21,7 +21,8 @@ struct BackEnd {
     D3DCAPS9 caps{};
     ComPtr<IDirect3DQuery9> query;
     HRESULT lastTextureResult = D3D_OK;
-    Texture* renderTexture = nullptr;
+    // Held while drawing goes into it: its texture may be released meanwhile.
+    ComPtr<ID3DXRenderToSurface> renderTarget;
     ComPtr<IDirect3DSurface9> renderSurface;
 };
 
@@ -219,7 +220,7 @@ bool D3D_Close() {
     g_d3d.query.Reset();
     FreeVertexBuffer();
     g_d3d.renderSurface.Reset();
-    g_d3d.renderTexture = nullptr;
+    g_d3d.renderTarget.Reset();
     if (g_d3d.device) g_d3d.device->Reset(&g_d3d.params);
     g_d3d.device.Reset();
     g_d3d.d3d.Reset();
@@ -316,24 +317,34 @@ ID3DXRenderToSurface* D3D_CreateRenderTarget(IDirect3DTexture9* texture, D3DFORM
     return SUCCEEDED(hr) ? target : nullptr;
 }
 
-bool D3D_BeginRenderToTexture(Texture* texture, uint32_t clearColour) {
-    if (!g_d3d.device || !texture || !texture->deviceTexture || !texture->renderTarget) return false;
+void D3D_BindTexture(IDirect3DTexture9* texture, int mode) {
+    IDirect3DDevice9* device = g_d3d.device.Get();
+    if (!device) return;
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, static_cast<DWORD>(mode));
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, static_cast<DWORD>(mode));
+}
+
+bool D3D_BeginRenderToTexture(IDirect3DTexture9* texture, ID3DXRenderToSurface* target, bool clearDepth,
+                              uint32_t clearColour) {
+    D3DSURFACE_DESC desc{};
+    if (!g_d3d.device || !texture || !target || FAILED(texture->GetLevelDesc(0, &desc))) return false;
     ComPtr<IDirect3DSurface9> surface;
-    if (FAILED(texture->deviceTexture->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf()))) return false;
-    if (FAILED(texture->renderTarget->BeginScene(surface.Get(), nullptr))) return false;
-    SetProjection(true, texture->width, texture->height);
-    const DWORD flags = D3DCLEAR_TARGET | (texture->hasDepth ? D3DCLEAR_ZBUFFER : 0);
+    if (FAILED(texture->GetSurfaceLevel(0, surface.ReleaseAndGetAddressOf()))) return false;
+    if (FAILED(target->BeginScene(surface.Get(), nullptr))) return false;
+    SetProjection(true, static_cast<int>(desc.Width), static_cast<int>(desc.Height));
+    const DWORD flags = D3DCLEAR_TARGET | (clearDepth ? D3DCLEAR_ZBUFFER : 0);
     g_d3d.device->Clear(0, nullptr, flags, clearColour, g_renderer.clearDepth, 0);
     g_d3d.renderSurface = std::move(surface);
-    g_d3d.renderTexture = texture;
+    target->AddRef();
+    g_d3d.renderTarget = ComPtr<ID3DXRenderToSurface>(target);
     return true;
 }
 
 void D3D_EndRenderToTexture() {
-    if (g_d3d.renderTexture && g_d3d.renderTexture->renderTarget)
-        g_d3d.renderTexture->renderTarget->EndScene(D3DX_FILTER_NONE);
+    if (g_d3d.renderTarget) g_d3d.renderTarget->EndScene(D3DX_FILTER_NONE);
     g_d3d.renderSurface.Reset();
-    g_d3d.renderTexture = nullptr;
+    g_d3d.renderTarget.Reset();
     SetProjection(false, g_renderer.windowWidth, g_renderer.windowHeight);
 }
 

@@ -6,7 +6,6 @@
 
 struct SDL_Window;
 class Surface;
-struct Texture;
 
 bool D3D_Init(SDL_Window* window);
 bool D3D_Close();
@@ -23,7 +22,12 @@ IDirect3DTexture9* D3D_CreateTextureFromSurface(const Surface& surface, bool dit
 // The largest texture side the device takes; 0 while there is no device.
 int D3D_MaxTextureSide();
 ID3DXRenderToSurface* D3D_CreateRenderTarget(IDirect3DTexture9* texture, D3DFORMAT depthFormat);
-bool D3D_BeginRenderToTexture(Texture* texture, uint32_t clearColour);
+// The texture on stage 0 (null: none) with the addressing mode on both axes.
+void D3D_BindTexture(IDirect3DTexture9* texture, int mode);
+// Drawing goes into level 0 of the texture through its render-to-surface object until
+// D3D_EndRenderToTexture.
+bool D3D_BeginRenderToTexture(IDirect3DTexture9* texture, ID3DXRenderToSurface* target, bool clearDepth,
+                              uint32_t clearColour);
 void D3D_EndRenderToTexture();
 void D3D_UpdateTexture(int x, int y, IDirect3DTexture9* texture, int width, int height, const void* pixels, int kind);
 void D3D_SetLinearFiltering();

@@ -19,7 +19,7 @@ namespace {
 // States that target switches re-apply: the front face follows where drawing goes.
 struct BackEnd {
     std::unique_ptr<GLContext> context;
-    Texture* renderTexture = nullptr;
+    const FBORenderBuffer* target = nullptr;  // the render target drawn into, or null
     int cullMode = kCullNone;
     bool depthTest = false;
     gl::Boolean colorMask[4] = {1, 1, 1, 1};
@@ -103,7 +103,7 @@ void ApplyCullMode() {
         f.Disable(gl::CULL_FACE);
         return;
     }
-    const bool inTarget = g_backEnd.renderTexture != nullptr;
+    const bool inTarget = g_backEnd.target != nullptr;
     f.Enable(gl::CULL_FACE);
     f.FrontFace(inTarget ? gl::CCW : gl::CW);
     f.CullFace(mode == kCullBack ? gl::BACK : gl::FRONT);
@@ -211,7 +211,7 @@ bool GL_Init(SDL_Window* window) {
 
 void GL_Close() {
     Queue_Clear(g_backEnd.queue);
-    g_backEnd.renderTexture = nullptr;
+    g_backEnd.target = nullptr;
     g_backEnd.context.reset();
 }
 
@@ -340,18 +340,18 @@ uint32_t GL_CreateTextureFromSurface(const Surface& surface, bool dither) {
     return name;
 }
 
-void GL_UpdateTexture(const void* pixels, const Texture& texture, int x, int y, int width, int height, int kind) {
-    const bool fits = x >= 0 && y >= 0 && width > 0 && height > 0 && static_cast<int64_t>(x) + width <= texture.width &&
-                      static_cast<int64_t>(y) + height <= texture.height;
-    if (!g_backEnd.context || !texture.glTexture || !pixels || !fits || kind < kUploadRGB || kind > kUploadAlpha) {
+void GL_UpdateTexture(const void* pixels, uint32_t texture, int textureWidth, int textureHeight, int x, int y,
+                      int width, int height, int kind) {
+    const bool fits = x >= 0 && y >= 0 && width > 0 && height > 0 && static_cast<int64_t>(x) + width <= textureWidth &&
+                      static_cast<int64_t>(y) + height <= textureHeight;
+    if (!g_backEnd.context || !texture || !pixels || !fits || kind < kUploadRGB || kind > kUploadAlpha) {
         VELK_WARNING("UpdateTexture: %dx%d at (%d, %d) of kind %d does not fit the texture", width, height, x, y,
                      kind);
         return;
     }
     // Held draws that read these texels must see the old ones.
-    if (Queue_Samples(g_backEnd.queue, texture.glTexture, x, y, width, height, texture.width, texture.height))
-        FlushDraws();
-    BindContextTexture(texture.glTexture);
+    if (Queue_Samples(g_backEnd.queue, texture, x, y, width, height, textureWidth, textureHeight)) FlushDraws();
+    BindContextTexture(texture);
     if (kind == kUploadAlpha) {
         const auto* alpha = static_cast<const uint8_t*>(pixels);
         std::vector<uint8_t>& rgba = g_backEnd.expanded;
@@ -385,25 +385,28 @@ std::unique_ptr<FBORenderBuffer> GL_CreateRenderTarget(int width, int height, bo
     auto buffer = std::make_unique<FBORenderBuffer>();
     const bool made = buffer->Create(width, height, withDepth, texture);
     // Creating leaves the window's framebuffer bound: a target being drawn into stays bound.
-    if (g_backEnd.renderTexture && g_backEnd.renderTexture->glRenderTarget)
-        g_backEnd.renderTexture->glRenderTarget->Bind();
+    if (g_backEnd.target) g_backEnd.target->Bind();
     GL_CHECK("GL_CreateRenderTarget");
     return made ? std::move(buffer) : nullptr;
 }
 
-bool GL_BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) {
-    if (!g_backEnd.context || !texture || !texture->glRenderTarget) return false;
-    g_backEnd.renderTexture = texture;
-    SetView(texture->glRenderTarget.get());
+void GL_DeleteRenderTarget(std::unique_ptr<FBORenderBuffer> target) {
+    if (target && target.get() == g_backEnd.target) g_backEnd.target = nullptr;
+}
+
+bool GL_BeginRenderToTexture(const FBORenderBuffer& target, bool clearDepth, uint32_t clearColourARGB) {
+    if (!g_backEnd.context) return false;
+    g_backEnd.target = &target;
+    SetView(&target);
     const auto channel = [clearColourARGB](int shift) {
         return static_cast<float>(clearColourARGB >> shift & 0xFFu) / 255.0f;
     };
-    ClearAll(channel(16), channel(8), channel(0), channel(24), texture->hasDepth);
+    ClearAll(channel(16), channel(8), channel(0), channel(24), clearDepth);
     return true;
 }
 
 void GL_EndRenderToTexture() {
-    g_backEnd.renderTexture = nullptr;
+    g_backEnd.target = nullptr;
     if (g_backEnd.context) SetView(nullptr);
 }
 
@@ -437,7 +440,7 @@ bool GL_ReadBackBuffer(int left, int top, int right, int bottom, Surface& captur
     capture.Create(right - left, bottom - top, true);
     if (capture.PixelCount() == 0) return true;
     // The window's picture, even while a target is being drawn into.
-    const FBORenderBuffer* target = g_backEnd.renderTexture ? g_backEnd.renderTexture->glRenderTarget.get() : nullptr;
+    const FBORenderBuffer* target = g_backEnd.target;
     if (target) FBORenderBuffer::Unbind();
     // Rows come bottom-up, as the picture file stores them.
     g_gl.ReadPixels(left, g_renderer.windowHeight - bottom, capture.width, capture.height, gl::BGRA,

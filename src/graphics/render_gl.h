@@ -9,7 +9,7 @@
 //   GL_SetAlphaTest, GL_SetDepthTest, GL_SetCullMode      the render-state setters
 //   GL_CreateBlankTexture, GL_CreateTextureFromSurface, GL_UpdateTexture, GL_DeleteTexture
 //   GL_MaxTextureSide                 the largest texture side the context takes
-//   GL_CreateRenderTarget, GL_BeginRenderToTexture, GL_EndRenderToTexture
+//   GL_CreateRenderTarget, GL_DeleteRenderTarget, GL_BeginRenderToTexture, GL_EndRenderToTexture
 //   GL_BindTexture, GL_DrawIndexed    one indexed draw from the client vertex array
 //   GL_ReadBackBuffer                 a window rectangle, bottom-up, bytes B, G, R, A
 //   GL_LogPendingError                "[file : line] GL ERROR {code}: label"
@@ -18,7 +18,6 @@
 
 struct SDL_Window;
 class Surface;
-struct Texture;
 struct RenderVertex;
 class FBORenderBuffer;
 
@@ -46,13 +45,17 @@ uint32_t GL_CreateBlankTexture(int width, int height, bool alpha, bool renderTar
 uint32_t GL_CreateTextureFromSurface(const Surface& surface, bool dither);
 // 0 while there is no context.
 int GL_MaxTextureSide();
-void GL_UpdateTexture(const void* pixels, const Texture& texture, int x, int y, int width, int height, int kind);
+// A rectangle of a textureWidth x textureHeight texture.
+void GL_UpdateTexture(const void* pixels, uint32_t texture, int textureWidth, int textureHeight, int x, int y,
+                      int width, int height, int kind);
 void GL_DeleteTexture(uint32_t texture);
 
 // Null without the framebuffer-object extension or when the framebuffer is incomplete;
 // an active target stays bound.
 std::unique_ptr<FBORenderBuffer> GL_CreateRenderTarget(int width, int height, bool withDepth, uint32_t texture);
-bool GL_BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB);
+// Drawn into no more once it goes, even while active.
+void GL_DeleteRenderTarget(std::unique_ptr<FBORenderBuffer> target);
+bool GL_BeginRenderToTexture(const FBORenderBuffer& target, bool clearDepth, uint32_t clearColourARGB);
 void GL_EndRenderToTexture();
 
 // nearest: point sampling for draws that map texels 1:1 onto pixels, where it gives the

@@ -25,7 +25,7 @@ bool BeginRenderToTexture(Texture* texture, uint32_t clearColourARGB) {
     g_renderer.sceneWasBegun = g_renderer.sceneBegun;
     CloseScene();
     g_renderer.currentTexture = nullptr;
-    if (Backend().BeginRenderToTexture(texture, clearColourARGB)) {
+    if (texture->device->BeginRenderTo(clearColourARGB, texture->hasDepth)) {
         g_renderer.renderTargetActive = true;
         g_activeTarget = texture;
         return true;

@@ -113,6 +113,46 @@ void TiltQuad(RenderVertex v[4], float x, float y, float z, float xTilt, float y
 // plain rectangles.
 bool Refused(const Texture* texture) { return texture && !DeviceHandle(texture); }
 
+// Game coordinates to window pixels (nothing while a render target is drawn into, or
+// without aspect correction).
+void LetterboxVertices(RenderVertex* vertices, int count) {
+    const RendererState& r = g_renderer;
+    if (!r.aspectCorrection || r.renderTargetActive) return;
+    for (int i = 0; i < count; ++i) {
+        vertices[i].x = vertices[i].x * r.scaleX + r.offsetX;
+        vertices[i].y = vertices[i].y * r.scaleY + r.offsetY;
+    }
+}
+
+// The vertices in the client array, their 0..1 texture coordinates on the rectangle;
+// null when the array is missing or too small.
+RenderVertex* CopyToClientArray(const RenderVertex* vertices, int count, const SpriteRect& uv) {
+    RenderVertex* out = LockVertices(count);
+    if (!out) return nullptr;
+    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
+    for (int i = 0; i < count; ++i) {
+        out[i] = vertices[i];
+        out[i].u = uv.u0 + vertices[i].u * du;
+        out[i].v = uv.v0 + vertices[i].v * dv;
+    }
+    return out;
+}
+
+void DrawCopied(const uint16_t* indices, int indexCount, Texture* texture, int mode) {
+    BindTexture(texture, mode);
+    DrawIndexed(indices, indexCount);
+    AddCount(g_renderer.statistics.trianglesDrawn, indexCount / 3);
+    AddCount(g_renderer.statistics.drawCalls, 1);
+}
+
+// Vertices already in window pixels: a batch slot's, or a quad drawn without batching.
+// A texture released since its quads were queued draws nothing.
+void DrawMapped(const RenderVertex* vertices, int count, const uint16_t* indices, int indexCount, Texture* texture,
+                int mode) {
+    if (Refused(texture) || !CopyToClientArray(vertices, count, SpriteRect{})) return;
+    DrawCopied(indices, indexCount, texture, mode);
+}
+
 }  // namespace
 
 void DrawSprite(Texture* texture, const char* spriteName, float x, float y, float z, float angle, float alpha,
@@ -167,15 +207,6 @@ void DrawRectangle(const float* rgb, float x, float y, float z, float width, flo
     DrawTexturedQuad(x, y, z, width, height, 0, 0, 0, 0, nullptr, angle, alpha, scale, scale, rgb, 0, 0, 0, 0, 0, 0);
 }
 
-void LetterboxVertices(RenderVertex* vertices, int count) {
-    const RendererState& r = g_renderer;
-    if (!r.aspectCorrection || r.renderTargetActive) return;
-    for (int i = 0; i < count; ++i) {
-        vertices[i].x = vertices[i].x * r.scaleX + r.offsetX;
-        vertices[i].y = vertices[i].y * r.scaleY + r.offsetY;
-    }
-}
-
 void RotateQuad(float* first[4], float* second[4], float angleDegrees, float centre1, float centre2) {
     if (angleDegrees == 0.0f) return;
     const float a = angleDegrees * kDegreesToRadians;
@@ -190,7 +221,7 @@ void RotateQuad(float* first[4], float* second[4], float angleDegrees, float cen
 void DrawImage(const RenderVertex vertices[4], Texture* texture, int mode) {
     if (Refused(texture)) return;
     AddCount(g_renderer.statistics.imagesDrawn, 1);
-    if (!BatchQuad(vertices, texture, mode)) DrawTriangles(vertices, 4, kQuadIndices, 6, texture, mode, nullptr);
+    if (!BatchQuad(vertices, texture, mode)) DrawMapped(vertices, 4, kQuadIndices, 6, texture, mode);
 }
 
 void SelectBatchSlot(Texture* texture, int mode) {
@@ -228,9 +259,8 @@ void FlushBatch(int n) {
     for (int i = 0; i <= last; ++i) {
         BatchSlot& slot = g_batch.slots[i];
         if (slot.vertexCount <= 0) continue;
-        DrawTriangles(g_batch.vertices.data() + i * kBatchSlotVertices, slot.vertexCount,
-                      g_batch.indices.data() + i * kBatchSlotIndices, slot.indexCount, slot.texture, slot.mode,
-                      nullptr);
+        DrawMapped(g_batch.vertices.data() + i * kBatchSlotVertices, slot.vertexCount,
+                   g_batch.indices.data() + i * kBatchSlotIndices, slot.indexCount, slot.texture, slot.mode);
         slot.vertexCount = slot.indexCount = 0;
     }
 }
@@ -238,20 +268,14 @@ void FlushBatch(int n) {
 void DrawTriangles(const RenderVertex* vertices, int count, const uint16_t* indices, int indexCount, Texture* texture,
                    int mode, const char* spriteName) {
     if (Refused(texture)) return;
+    // Quads queued before these triangles were drawn before them: they go first.
+    FlushBatch(kAllBatchSlots);
     SpriteRect uv;
     if (texture && spriteName) uv = GetSprite(texture, spriteName);
-    RenderVertex* out = LockVertices(count);
+    RenderVertex* out = CopyToClientArray(vertices, count, uv);
     if (!out) return;
-    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
-    for (int i = 0; i < count; ++i) {
-        out[i] = vertices[i];
-        out[i].u = uv.u0 + vertices[i].u * du;
-        out[i].v = uv.v0 + vertices[i].v * dv;
-    }
-    BindTexture(texture, mode);
-    DrawIndexed(indices, indexCount);
-    AddCount(g_renderer.statistics.trianglesDrawn, indexCount / 3);
-    AddCount(g_renderer.statistics.drawCalls, 1);
+    LetterboxVertices(out, count);
+    DrawCopied(indices, indexCount, texture, mode);
 }
 
 void AllocateBatchBuffers() {
@@ -312,7 +336,12 @@ void ConvertLockedVertices(bool halfTexel) {
 
 void BindTexture(Texture* texture, int mode, bool oneToOne) {
     g_renderer.currentTexture = texture;
-    const TexelSize texel = Backend().BindTexture(texture, mode, oneToOne);
+    const DeviceTexture* device = texture ? texture->device.get() : nullptr;
+    TexelSize texel;
+    if (device)
+        texel = device->Bind(mode, oneToOne);
+    else
+        Backend().BindNoTexture(mode, oneToOne);
     g_client.texelU = texel.u;
     g_client.texelV = texel.v;
 }

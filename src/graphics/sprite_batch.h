@@ -29,9 +29,6 @@ void DrawTexturedQuad(float x, float y, float z, float width, float height, floa
                       float pivotX, float pivotY, float uScroll, float vScroll, float xTilt, float yTilt);
 void DrawRectangle(const float* rgb, float x, float y, float z, float width, float height, float angle, float alpha,
                    float scale);
-// Window pixels for vertices in virtual coordinates (nothing while a render target is
-// drawn into, or without aspect correction).
-void LetterboxVertices(RenderVertex* vertices, int count);
 // Rotates four (first, second) pairs in place about (centre1, centre2).
 void RotateQuad(float* first[4], float* second[4], float angleDegrees, float centre1, float centre2);
 
@@ -39,6 +36,9 @@ void DrawImage(const RenderVertex vertices[4], Texture* texture, int mode);
 void SelectBatchSlot(Texture* texture, int mode);
 bool BatchQuad(const RenderVertex vertices[4], Texture* texture, int mode);
 void FlushBatch(int n);
+// An indexed triangle list in game coordinates, drawn at once: over the quads queued
+// before it (they are drawn first) and through the letterbox like any quad. With a sprite
+// name, the vertices' 0..1 texture coordinates land on that sprite's rectangle.
 void DrawTriangles(const RenderVertex* vertices, int count, const uint16_t* indices, int indexCount, Texture* texture,
                    int mode, const char* spriteName);
 

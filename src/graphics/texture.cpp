@@ -10,8 +10,6 @@
 #include "graphics/image_loader.h"
 #include "graphics/render.h"
 #include "graphics/render_backend.h"
-#include "graphics/render_d3d.h"
-#include "graphics/render_gl.h"
 #include "graphics/render_target.h"
 #include "graphics/sprite_batch.h"
 #include "graphics/sprite_sheet.h"
@@ -69,7 +67,7 @@ void CountAllocated(Texture* t) {
 }
 
 void ForgetBoundTexture() {
-    Backend().UnbindTexture();
+    Backend().BindNoTexture(kAddressClamp, false);
     g_renderer.currentTexture = nullptr;
 }
 
@@ -80,18 +78,7 @@ void ReleaseDeviceObjects(Texture* t) {
         g_renderer.statistics.texturesAllocated -= 1;
         g_renderer.statistics.textureBytes -= t->memoryBytes;
     }
-    if (t->deviceTexture) {
-        t->deviceTexture->Release();
-        t->deviceTexture = nullptr;
-    }
-    if (t->renderTarget) {
-        t->renderTarget->Release();
-        t->renderTarget = nullptr;
-    }
-    // The framebuffer goes before the texture it draws into.
-    t->glRenderTarget.reset();
-    GL_DeleteTexture(t->glTexture);
-    t->glTexture = 0;
+    t->device.reset();
     t->memoryBytes = 0;
 }
 
@@ -109,6 +96,15 @@ void LoadAlphaFile(Surface& image, const std::string& fileName) {
     image.hasAlpha = true;
 }
 
+// The texture takes the size the device gave its device texture.
+bool TakeDevice(Texture* t, std::unique_ptr<DeviceTexture> device) {
+    if (!device) return false;
+    t->width = device->Width();
+    t->height = device->Height();
+    t->device = std::move(device);
+    return true;
+}
+
 // Pads to powers of two when asked; the texture's size becomes what was requested, then
 // what the device reports. False when the device does not take it.
 bool CreateDeviceTexture(Texture* t, const Surface& image) {
@@ -118,12 +114,13 @@ bool CreateDeviceTexture(Texture* t, const Surface& image) {
     RenderBackend& backend = Backend();
     const int limit = backend.MaxTextureSide();
     if (limit > 0 && (t->width > limit || t->height > limit)) return false;
+    const bool dither = t->loadOptions.dither;
     if (pad) {
         const auto padded = NewPaddedCopy(image, t->width, t->height);
         ExtendEdges(image.width, padded->pixels, t->width, image.height, t->height);
-        return backend.CreateTexture(*t, *padded);
+        return TakeDevice(t, backend.CreateTexture(*padded, dither));
     }
-    return backend.CreateTexture(*t, image);
+    return TakeDevice(t, backend.CreateTexture(image, dither));
 }
 
 void LoadTextureImage(Texture* t, const std::string& fileName) {
@@ -167,11 +164,12 @@ std::string ResolveTextureName(const std::string& name) {
 
 // The device objects of a blank texture from its recorded flags and size.
 bool CreateBlankDeviceObjects(Texture* t, int width, int height) {
-    RenderBackend& backend = Backend();
-    if (!backend.CreateBlankTexture(*t, width, height)) return false;
+    if (!TakeDevice(t, Backend().CreateBlankTexture(*t, width, height))) return false;
+    static uint32_t generations = 0;
+    t->deviceGeneration = ++generations;
     // Counted at once, so releasing after a failed render target balances the statistics.
     CountAllocated(t);
-    return !t->isRenderTarget || backend.CreateRenderTarget(*t);
+    return !t->isRenderTarget || t->device->AttachRenderTarget(t->hasDepth);
 }
 
 Texture* Register(TexturePtr texture) {
@@ -204,13 +202,8 @@ SpriteRect RectOnTexture(const Texture* texture, const Sprite& sprite, float x, 
 
 }  // namespace
 
-uintptr_t DeviceHandle(const Texture* texture) {
-    if (!texture) return 0;
-    return texture->glTexture ? texture->glTexture : reinterpret_cast<uintptr_t>(texture->deviceTexture);
-}
-
 bool HasRenderTarget(const Texture* texture) {
-    return texture && (texture->renderTarget || texture->glRenderTarget);
+    return texture && texture->device && texture->device->HasRenderTarget();
 }
 
 void TextureDeleter::operator()(Texture* texture) const {
@@ -364,13 +357,7 @@ void ReloadDeviceTextures() {
 
 void UpdateTexture(int x, int y, Texture* texture, int width, int height, const void* pixels, int kind) {
     // The back end refuses (with a warning) rectangles that do not fit the texture.
-    if (!texture) return;
-    if (texture->glTexture) {
-        GL_LogPendingError("UpdateTexture start", __FILE__, __LINE__);
-        GL_UpdateTexture(pixels, *texture, x, y, width, height, kind);
-    } else if (texture->deviceTexture) {
-        D3D_UpdateTexture(x, y, texture->deviceTexture, width, height, pixels, kind);
-    }
+    if (texture && texture->device) texture->device->Update(x, y, width, height, pixels, kind);
 }
 
 const std::vector<TexturePtr>& AllTextures() { return TheRegistry().textures; }

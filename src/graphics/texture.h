@@ -10,10 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "graphics/fbo_render_buffer.h"
-
-struct IDirect3DTexture9;
-struct ID3DXRenderToSurface;
+#include "graphics/device_texture.h"
 
 struct Sprite {
     std::string name;
@@ -55,12 +52,8 @@ struct Texture {
     // Where the last lookup found its sprite (games draw one sprite over and over); past the
     // end when none since the index was rebuilt.
     mutable std::size_t lastSprite = SIZE_MAX;
-    // The back end's objects: Direct3D's are owned by the registry, which releases them
-    // when it deletes the record; OpenGL's are a texture name and the target's buffers.
-    IDirect3DTexture9* deviceTexture = nullptr;
-    ID3DXRenderToSurface* renderTarget = nullptr;
-    uint32_t glTexture = 0;
-    std::unique_ptr<FBORenderBuffer> glRenderTarget;
+    // Made by the back end; null when released or refused.
+    std::unique_ptr<DeviceTexture> device;
 };
 
 // What drawing takes from a sprite: its UV rectangle on the device texture, its size and
@@ -78,7 +71,9 @@ Texture* LoadTexture(const std::string& name, const TextureLoadOptions& options 
 // Whether LoadTexture would find an image for the name.
 bool TextureExists(const std::string& name);
 // The back end's handle of the texture (what the batch tells textures apart by), 0 when none.
-uintptr_t DeviceHandle(const Texture* texture);
+inline uintptr_t DeviceHandle(const Texture* texture) {
+    return texture && texture->device ? texture->device->Handle() : 0;
+}
 bool HasRenderTarget(const Texture* texture);
 // Null when the device refuses the texture or its render target. One reference.
 Texture* CreateBlankTexture(int width, int height, int pivotX, int pivotY, bool alpha, bool depth, bool renderTarget,

@@ -267,6 +267,8 @@ TEST_F(ScreenshotGame, PixelsOfTheSceneSavedByTheScript) {
     EXPECT_EQ(At(200, 60), 0xFFFF00u) << "bitmap component";
     EXPECT_EQ(At(209, 60), 0x000040u);
     EXPECT_EQ(At(260, 60), 0x0000FFu) << "the animation's first frame";
+    EXPECT_EQ(At(263, 63), 0xFFFF00u) << "a grid drawn after the animation covers it";
+    EXPECT_EQ(At(275, 75), 0xFFFF00u);
     EXPECT_EQ(At(194, 154), 0xFFFF00u) << "animated grid";
     EXPECT_EQ(At(200, 170), 0x000040u);
 }

@@ -139,8 +139,6 @@ void AnimatedGridComponent::render() {
         out.u = sprite.u0 + in.u * du;
         out.v = sprite.v0 + in.v * dv;
     }
-    LetterboxVertices(renderVertices.data(), static_cast<int>(renderVertices.size()));
-    FlushBatch(kAllBatchSlots);
     beginRender();
     DrawTriangles(renderVertices.data(), static_cast<int>(renderVertices.size()), indices.data(),
                   static_cast<int>(indices.size()), texture, kAddressWrap, nullptr);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "effects/particle_loader.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/render_d3d.h"
 #include "particle_fixture.h"
 
@@ -326,10 +327,10 @@ TEST_F(ParticleTest, AdditiveParticlesBrightenWhatIsBelow) {
     ASSERT_TRUE(BeginRenderToTexture(target, 0xFF400000u));
     ParticleSystem_Render(*system);
     EndRenderToTexture();
-    const uint32_t centre = TexturePixel(target->deviceTexture, 8, 8);
+    const uint32_t centre = TexturePixel(D3D_TextureOf(target), 8, 8);
     EXPECT_NEAR(static_cast<int>((centre >> 16) & 0xFF), 0x40 + 0x80, 2);
     EXPECT_NEAR(static_cast<int>((centre >> 8) & 0xFF), 0x80, 2);
-    EXPECT_EQ(TexturePixel(target->deviceTexture, 1, 1), 0xFF400000u);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(target), 1, 1), 0xFF400000u);
 }
 
 TEST_F(ParticleTest, DrawnThroughTheSystemTransform) {
@@ -342,8 +343,8 @@ TEST_F(ParticleTest, DrawnThroughTheSystemTransform) {
     ASSERT_TRUE(BeginRenderToTexture(target, 0));
     ParticleSystem_Render(*system);
     EndRenderToTexture();
-    EXPECT_EQ(TexturePixel(target->deviceTexture, 16, 22), 0xFFFFFFFFu);
-    EXPECT_EQ(TexturePixel(target->deviceTexture, 22, 16), 0u);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(target), 16, 22), 0xFFFFFFFFu);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(target), 22, 16), 0u);
 }
 
 }  // namespace

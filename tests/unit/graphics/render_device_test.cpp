@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/crash.h"
 #include "fixtures/software_device.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/render.h"
 #include "graphics/render_d3d.h"
 #include "graphics/sprite_batch.h"
@@ -67,21 +68,18 @@ protected:
     // A texture of the given texels (0xAARRGGBB), uploaded through the back end.
     Texture* MakeTexture(int width, int height, const std::vector<uint32_t>& texels) {
         auto texture = std::make_unique<Texture>();
-        texture->deviceTexture = D3D_CreateBlankTexture(width, height, true, false, true, false);
-        EXPECT_NE(texture->deviceTexture, nullptr);
-        if (!texture->deviceTexture) return nullptr;
-        D3D_UpdateTexture(0, 0, texture->deviceTexture, width, height, texels.data(), kUploadDeviceOrder);
+        ComPtr<IDirect3DTexture9> made(D3D_CreateBlankTexture(width, height, true, false, true, false));
+        EXPECT_TRUE(made);
+        if (!made) return nullptr;
+        D3D_UpdateTexture(0, 0, made.Get(), width, height, texels.data(), kUploadDeviceOrder);
+        texture->device = std::make_unique<D3DTexture>(std::move(made));
         texture->width = width;
         texture->height = height;
         textures_.push_back(std::move(texture));
         return textures_.back().get();
     }
 
-    void ReleaseTextures() {
-        for (auto& t : textures_)
-            if (t->deviceTexture) t->deviceTexture->Release();
-        textures_.clear();
-    }
+    void ReleaseTextures() { textures_.clear(); }
 
     static void Box(float x, float y, float w, float h, const float rgb[3], float alpha = 1.0f, float angle = 0.0f,
                     float scaleX = 1.0f) {
@@ -191,6 +189,18 @@ TEST_F(RenderDeviceTest, AlphaTestCutsAtTheReference) {
     EXPECT_EQ(At(4, 4), kRgb);
     EXPECT_EQ(At(12, 4), 0u);
     EXPECT_EQ(At(20, 4), kRgb);
+}
+
+// A triangle drawn after quads still waiting in the batch covers them.
+TEST_F(RenderDeviceTest, TrianglesCoverTheQuadsQueuedBeforeThem) {
+    Open(32, 32);
+    Begin();
+    const float red[3] = {1, 0, 0};
+    Box(0, 0, 32, 32, red);
+    WindingSquare(8, 8, false);
+    End();
+    EXPECT_EQ(At(12, 12), kRgb);
+    EXPECT_EQ(At(4, 4), 0xFF0000u);
 }
 
 TEST_F(RenderDeviceTest, CullCodesRemoveOneWindingEach) {

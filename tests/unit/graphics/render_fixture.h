@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "fake_device.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/render.h"
 #include "graphics/render_d3d.h"
 #include "graphics/sprite_batch.h"
@@ -41,7 +42,7 @@ protected:
         TestTexture(int width, int height) : device(width, height, D3DFMT_A8R8G8B8, 4) {
             record.width = width;
             record.height = height;
-            record.deviceTexture = &device;
+            record.device = D3D_ShareTexture(&device);
         }
     };
 

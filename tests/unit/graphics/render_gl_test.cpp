@@ -230,12 +230,14 @@ TEST_F(RenderGLTest, RecreatedBackEndDrawsTexturesAndTargetsAgain) {
     Texture* image = TexelTexture(2, 2, {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u});
     Texture* target = CreateBlankTexture(8, 8, 0, 0, true, false, true, false, true);
     ASSERT_TRUE(image && target);
+    const uint32_t generation = image->deviceGeneration;
     ReleaseDeviceTextures();
     CloseRenderer();
     InitRenderer(window_);
     ReloadDeviceTextures();
-    ASSERT_NE(target->glRenderTarget, nullptr);
-    // Blank textures come back empty: fill the image again as its owner would.
+    ASSERT_TRUE(HasRenderTarget(target));
+    // Blank textures come back empty, and say so: fill the image again as its owner would.
+    EXPECT_NE(image->deviceGeneration, generation);
     const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
     UpdateTexture(0, 0, image, 2, 2, red, 1);
     Begin();

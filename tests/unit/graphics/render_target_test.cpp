@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "fixtures/mounted_dir.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/texture.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/surface.h"
@@ -209,8 +210,7 @@ struct FakeTarget {
     Texture record;
     FakeTarget() {
         record.width = record.height = 64;
-        record.deviceTexture = &device;
-        record.renderTarget = &target;
+        record.device = D3D_ShareTexture(&device, &target);
         record.isRenderTarget = true;
     }
 };
@@ -309,8 +309,7 @@ TEST_F(RenderTargetTest, ActiveTargetOutlivesItsLastReference) {
     dir.Write("layer.png", EncodeImage(FixtureFormat::Png, 4, 4, 4, PatternPixels(4, 4, 4)));
     Texture* layer = LoadTexture("layer");
     FakeTarget fake;
-    layer->deviceTexture = &fake.device;
-    layer->renderTarget = &fake.target;
+    layer->device = D3D_ShareTexture(&fake.device, &fake.target);
     ASSERT_TRUE(BeginRenderToTexture(layer, 0));
     layer->refCount = 0;
     ReleaseUnusedTextures();  // as when a script collects garbage during its render
@@ -345,10 +344,10 @@ TEST_F(DrawnTargetTest, SceneDrawnIntoATargetReadsBack) {
     EndRenderToTexture();
     EXPECT_TRUE(g_renderer.sceneBegun);
     EndScene();
-    EXPECT_EQ(TexturePixel(target->deviceTexture, 9, 9), 0xFFFF0000u);
-    EXPECT_EQ(TexturePixel(target->deviceTexture, 15, 15), 0xFFFF0000u);
-    EXPECT_EQ(TexturePixel(target->deviceTexture, 16, 16), 0xFF0000FFu);
-    EXPECT_EQ(TexturePixel(target->deviceTexture, 4, 4), 0xFF0000FFu);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(target), 9, 9), 0xFFFF0000u);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(target), 15, 15), 0xFFFF0000u);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(target), 16, 16), 0xFF0000FFu);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(target), 4, 4), 0xFF0000FFu);
     target->refCount = 0;
 }
 

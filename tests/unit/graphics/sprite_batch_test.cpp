@@ -1,6 +1,7 @@
 // Quad drawing and batching, seen from the device: which draws arrive, with what vertices.
 #include <cmath>
 
+#include "graphics/d3d_texture.h"
 #include "render_fixture.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST_F(SpriteBatchTest, IndicesOfEachQuadFollowItsVertices) {
 TEST_F(SpriteBatchTest, AnotherDeviceTextureOrAddressingModeFlushes) {
     TestTexture a(64, 64), b(64, 64);
     Texture alias;  // another record over the same device texture
-    alias.deviceTexture = a.record.deviceTexture;
+    alias.device = D3D_ShareTexture(&a.device);
     alias.width = a.record.width;
     alias.height = a.record.height;
     alias.name = "alias";
@@ -186,6 +187,32 @@ TEST_F(SpriteBatchTest, LetterboxMapsQuadsOnlyOutsideRenderTargets) {
     ASSERT_EQ(device.draws.size(), 2u);
     EXPECT_FLOAT_EQ(InWindow(device.draws[1].vertices[0]).x, -16);
     EXPECT_FLOAT_EQ(InWindow(device.draws[1].vertices[0]).y, 84);
+}
+
+// A primitive drawn after queued quads is drawn after them, and lands where a quad of
+// the same corners lands, in the window and in a render target: its caller neither
+// flushes nor maps.
+TEST_F(SpriteBatchTest, TrianglesGoOverQueuedQuadsAndThroughTheLetterbox) {
+    UseWindow(1280, 720);
+    TestTexture t(64, 64);
+    const RenderVertex corner[3] = {{84, 84, 0, 0xFFFFFFFF, 0, 0}, {116, 84, 0, 0xFFFFFFFF, 1, 0},
+                                    {84, 116, 0, 0xFFFFFFFF, 0, 1}};
+    const uint16_t indices[3] = {0, 1, 2};
+    for (const bool inTarget : {false, true}) {
+        device.draws.clear();
+        g_renderer.renderTargetActive = inTarget;
+        Quad(&t.record);  // corners (84, 84) to (116, 116), still queued
+        DrawTriangles(corner, 3, indices, 3, nullptr, kAddressClamp, nullptr);
+        ASSERT_EQ(device.draws.size(), 2u) << inTarget;
+        EXPECT_EQ(device.draws[0].texture, &t.device) << "the queued quad first";
+        EXPECT_EQ(device.draws[1].texture, nullptr);
+        EXPECT_EQ(PendingBatchVertices(0), 0);
+        const WindowPoint quad = InWindow(device.draws[0].vertices[0]);
+        const WindowPoint triangle = InWindow(device.draws[1].vertices[0]);
+        EXPECT_FLOAT_EQ(triangle.x, quad.x) << inTarget;
+        EXPECT_FLOAT_EQ(triangle.y, quad.y) << inTarget;
+        EXPECT_FLOAT_EQ(triangle.x, inTarget ? 84 : 84 * 0.9375f + 160) << inTarget;
+    }
 }
 
 // The same tilted quad drawn at two window sizes: the second picture must be the first

@@ -9,6 +9,7 @@
 
 #include "fixtures/image_fixtures.h"
 #include "fixtures/mounted_dir.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/surface.h"
 #include "render_fixture.h"
 
@@ -234,8 +235,8 @@ TEST_F(TextureTest, ReleaseFlushesPendingQuadsAndUnbindsFirst) {
     Texture* coin = LoadTexture("coin");
     Texture* gem = LoadTexture("gem");
     FakeTexture coinDevice(8, 8, D3DFMT_A8R8G8B8, 4), gemDevice(8, 8, D3DFMT_A8R8G8B8, 4);
-    coin->deviceTexture = &coinDevice;
-    gem->deviceTexture = &gemDevice;
+    coin->device = D3D_ShareTexture(&coinDevice);
+    gem->device = D3D_ShareTexture(&gemDevice);
     DrawSprite(gem, "main", 10, 10, 0, 0, 1, 1, 1, nullptr, 0, 0, 0, 0);
     FlushBatch(kAllBatchSlots);
     DrawSprite(coin, "main", 10, 10, 0, 0, 1, 1, 1, nullptr, 0, 0, 0, 0);  // still pending
@@ -260,14 +261,14 @@ TEST_F(TextureTest, DeviceRecreationKeepsRecordsAndReloadsImages) {
     Texture* t = LoadTexture("hero");
     t->refCount = 3;
     FakeTexture bound(16, 8, D3DFMT_A8R8G8B8, 4);
-    t->deviceTexture = &bound;
+    t->device = D3D_ShareTexture(&bound);
     DrawSprite(t, "idle", 10, 10, 0, 0, 1, 1, 1, nullptr, 0, 0, 0, 0);
     FlushBatch(kAllBatchSlots);
     ASSERT_EQ(device.texture, &bound);
     ReleaseDeviceTextures();
     EXPECT_EQ(device.texture, nullptr);  // nothing released stays bound
     EXPECT_EQ(g_renderer.currentTexture, nullptr);
-    EXPECT_EQ(t->deviceTexture, nullptr);
+    EXPECT_EQ(t->device, nullptr);
     EXPECT_EQ(t->memoryBytes, 0);
     Png("hero.png", 32, 8);  // what is on disk now is what comes back
     ReloadDeviceTextures();
@@ -312,19 +313,19 @@ TEST_F(TextureUploadTest, AlphaFileAndEdgeDuplicationReachTheDevice) {
     dir_.Write("tree.png", EncodeImage(FixtureFormat::Png, 3, 3, 3, rgb));
     dir_.Write("tree_alpha.png", EncodeImage(FixtureFormat::Png, 3, 3, 1, alpha));
     Texture* t = LoadTexture("tree");
-    ASSERT_NE(t->deviceTexture, nullptr);
+    ASSERT_NE(D3D_TextureOf(t), nullptr);
     EXPECT_EQ(t->width, 4);
     EXPECT_EQ(g_renderer.statistics.texturesAllocated, 1);
     EXPECT_EQ(g_renderer.statistics.textureBytes, 4 * 4 * 4);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) {
             const int i = y * 3 + x;
-            EXPECT_EQ(TexturePixel(t->deviceTexture, x, y), uint32_t(20 * i) << 24 | uint32_t(10 * i) << 16 | 200u)
+            EXPECT_EQ(TexturePixel(D3D_TextureOf(t), x, y), uint32_t(20 * i) << 24 | uint32_t(10 * i) << 16 | 200u)
                 << x << "," << y;
         }
-    EXPECT_EQ(TexturePixel(t->deviceTexture, 3, 1), TexturePixel(t->deviceTexture, 2, 1));
-    EXPECT_EQ(TexturePixel(t->deviceTexture, 1, 3), TexturePixel(t->deviceTexture, 1, 2));
-    EXPECT_EQ(TexturePixel(t->deviceTexture, 3, 3), TexturePixel(t->deviceTexture, 2, 2));
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(t), 3, 1), TexturePixel(D3D_TextureOf(t), 2, 1));
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(t), 1, 3), TexturePixel(D3D_TextureOf(t), 1, 2));
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(t), 3, 3), TexturePixel(D3D_TextureOf(t), 2, 2));
     t->refCount = 0;
     ReleaseUnusedTextures();
     EXPECT_EQ(g_renderer.statistics.texturesAllocated, 0);
@@ -334,14 +335,14 @@ TEST_F(TextureUploadTest, AlphaFileAndEdgeDuplicationReachTheDevice) {
 TEST_F(TextureUploadTest, GreyImageKeepsGreyAsAlpha) {
     dir_.Write("mask.png", EncodeImage(FixtureFormat::Png, 2, 1, 1, {0, 128}));
     Texture* t = LoadTexture("mask");
-    EXPECT_EQ(TexturePixel(t->deviceTexture, 1, 0), 0x80808080u);
-    EXPECT_EQ(TexturePixel(t->deviceTexture, 0, 0), 0u);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(t), 1, 0), 0x80808080u);
+    EXPECT_EQ(TexturePixel(D3D_TextureOf(t), 0, 0), 0u);
 }
 
 TEST_F(TextureUploadTest, BlankTexturesAndTheirRecreation) {
     Texture* target = CreateBlankTexture(100, 30, 50, 15, true, false, true, false, false);
     ASSERT_NE(target, nullptr);
-    EXPECT_NE(target->renderTarget, nullptr);
+    EXPECT_TRUE(HasRenderTarget(target));
     EXPECT_EQ(target->refCount, 1);
     EXPECT_EQ(target->formatIndex, kFormatNone);
     EXPECT_EQ(target->imageWidth, 100);
@@ -349,12 +350,12 @@ TEST_F(TextureUploadTest, BlankTexturesAndTheirRecreation) {
     EXPECT_EQ(FindSprite(target, "main")->pivotX, 50);
     EXPECT_EQ(g_renderer.statistics.texturesAllocated, 1);
     ReleaseDeviceTextures();
-    EXPECT_EQ(target->deviceTexture, nullptr);
-    EXPECT_EQ(target->renderTarget, nullptr);
+    EXPECT_EQ(target->device, nullptr);
+    EXPECT_FALSE(HasRenderTarget(target));
     EXPECT_EQ(g_renderer.statistics.texturesAllocated, 0);
     ReloadDeviceTextures();
-    EXPECT_NE(target->deviceTexture, nullptr);
-    EXPECT_NE(target->renderTarget, nullptr);
+    EXPECT_NE(D3D_TextureOf(target), nullptr);
+    EXPECT_TRUE(HasRenderTarget(target));
     EXPECT_EQ(g_renderer.statistics.texturesAllocated, 1);
     EXPECT_EQ(CreateBlankTexture(0, 10, 0, 0, true, false, false, false, false), nullptr);
     target->refCount = 0;
@@ -411,15 +412,15 @@ TEST_F(TextureUploadTest, LoadOptionsConvertTheImageAndStayWithItThroughAReload)
         dir_.Write(name, EncodeImage(FixtureFormat::Png, 16, 4, 3, rgb));
     Texture* plain = LoadTexture("plain", {.dither = false, .forceDxt = false});
     Texture* dithered = LoadTexture("dithered", {.dither = true, .forceDxt = true});
-    const std::vector<uint16_t> ditheredTexels = Texels16(dithered->deviceTexture);
+    const std::vector<uint16_t> ditheredTexels = Texels16(D3D_TextureOf(dithered));
     ASSERT_EQ(ditheredTexels.size(), 16u * 4u);
-    EXPECT_NE(Texels16(plain->deviceTexture), ditheredTexels);
+    EXPECT_NE(Texels16(D3D_TextureOf(plain)), ditheredTexels);
     EXPECT_FALSE(Dithering16Bit()) << "the scripts' choice stays as it was";
     EXPECT_EQ(plain->memoryBytes, 16 * 4 * 2);
     EXPECT_EQ(dithered->memoryBytes, 16 * 4) << "counted compressed";
 
     ReloadDeviceTextures();
-    EXPECT_EQ(Texels16(dithered->deviceTexture), ditheredTexels) << "converted as it was first";
+    EXPECT_EQ(Texels16(D3D_TextureOf(dithered)), ditheredTexels) << "converted as it was first";
     EXPECT_EQ(dithered->memoryBytes, 16 * 4);
     EXPECT_EQ(LoadTexture("plain", {.dither = true, .forceDxt = true}), plain) << "loaded once, as first asked";
     EXPECT_EQ(plain->memoryBytes, 16 * 4 * 2);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/d3d_texture.h"
 #include "graphics/surface.h"
 #include "text/true_text_layout.h"
 #include "text/true_text_render.h"
@@ -73,7 +74,7 @@ TEST_P(CachedBlockPixelsTest, ScreenPixelsAreTheCacheTexels) {
     const int left = static_cast<int>(std::lround(block.u0 * static_cast<float>(n)));
     const int top = static_cast<int>(std::lround(block.v0 * static_cast<float>(n)));
     const int w = static_cast<int>(block.blockWidth), h = static_cast<int>(block.blockHeight);
-    IDirect3DTexture9* cache = TrueText_CacheTexture()->deviceTexture;
+    IDirect3DTexture9* cache = D3D_TextureOf(TrueText_CacheTexture());
     int inked = 0, wrong = 0;
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {

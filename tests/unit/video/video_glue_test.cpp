@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fixtures/theora_video.h"
+#include "graphics/d3d_texture.h"
 #include "ogv_log.h"
 #include "ogv_video_clip.h"
 #include "unit/graphics/software_device_fixture.h"
@@ -37,7 +38,7 @@ protected:
         OgvSetLogFunction(nullptr);
         SoftwareDeviceTest::TearDown();
     }
-    uint32_t Pixel(int x, int y) const { return TexturePixel(handle_.texture->deviceTexture, x, y); }
+    uint32_t Pixel(int x, int y) const { return TexturePixel(D3D_TextureOf(handle_.texture), x, y); }
 
     VideoHandle handle_;
 };

@@ -4,28 +4,24 @@ local frames = 0
 
 function boot() end
 
+-- An object at (x, y) in the layer showing one component set up with the keys.
+local function attach(layer, x, y, component, keys)
+  local object = GameObject()
+  object:setup{x = x, y = y}
+  component:setup(keys)
+  object:attach_component(component)
+  layer:attach_object(object)
+end
+
 function init()
   scene = Scene()
   local layer = Layer()
   scene:attach_layer(layer)
-  local hero = GameObject()
-  hero:setup{x = 200, y = 60}
-  local bitmap = BitmapComponent()
-  bitmap:setup{bitmap = 'hero.png'}
-  hero:attach_component(bitmap)
-  layer:attach_object(hero)
-  local walker = GameObject()
-  walker:setup{x = 260, y = 60}
-  local animation = AnimatedBitmapComponent()
-  animation:setup{idle = 'fps=1 bitmap=strip.png f1 f2'}
-  walker:attach_component(animation)
-  layer:attach_object(walker)
-  local flag = GameObject()
-  flag:setup{x = 200, y = 160}
-  local grid = AnimatedGridComponent()
-  grid:setup{bitmap = 'hero.png', rows = 2, columns = 2}
-  flag:attach_component(grid)
-  layer:attach_object(flag)
+  attach(layer, 200, 60, BitmapComponent(), {bitmap = 'hero.png'})
+  attach(layer, 260, 60, AnimatedBitmapComponent(), {idle = 'fps=1 bitmap=strip.png f1 f2'})
+  -- Drawn while the walker's quad still waits in the batch: it must cover its corner.
+  attach(layer, 270, 70, AnimatedGridComponent(), {bitmap = 'hero.png', rows = 1, columns = 1})
+  attach(layer, 200, 160, AnimatedGridComponent(), {bitmap = 'hero.png', rows = 2, columns = 2})
   canvas = gfx_create_bitmap(32, 32, true)
 end
 

@@ -8,6 +8,9 @@
 #include "core/crash.h"
 #include "gfx_script_fixture.h"
 #include "graphics/render.h"
+#include "graphics/render_backend.h"
+#include "graphics/sprite_batch.h"
+#include "graphics/surface.h"
 #include "script/components/animated_bitmap_component.h"
 #include "script/components/animated_grid_component.h"
 #include "script/components/bitmap_component.h"
@@ -337,16 +340,22 @@ TEST_F(GridTest, DrawsTheSpriteAndGoesThroughTheLetterbox) {
     EXPECT_EQ(Pixel("target", 2, 7), kRed);
     EXPECT_EQ(Pixel("target", 30, 25), kRed);
     EXPECT_EQ(Pixel("target", 16, 27), kClear);
-    // On the back buffer every vertex is mapped like any quad's.
+    // On the back buffer every vertex is mapped like any quad's: the grid's corner (1, 6)
+    // lands at (12, 23).
     g_renderer.scaleX = 2;
     g_renderer.scaleY = 3;
     g_renderer.offsetX = 10;
     g_renderer.offsetY = 5;
     g_renderer.aspectCorrection = true;
     ASSERT_EQ(Run("scene:render()"), "");
-    EXPECT_FLOAT_EQ(g->renderVertices.front().x, (16 - 15) * 2 + 10);
-    EXPECT_FLOAT_EQ(g->renderVertices.front().y, (16 - 10) * 3 + 5);
-    EXPECT_FLOAT_EQ(g->renderVertices.back().x, (16 + 15) * 2 + 10);
+    FlushBatch(kAllBatchSlots);
+    Surface shot;
+    ASSERT_TRUE(Backend().ReadBackBuffer(0, 0, 64, 64, shot));
+    const auto at = [&shot](int x, int y) { return shot.Row(shot.height - 1 - y)[x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(12, 23), 0xFF0000u);
+    EXPECT_EQ(at(63, 63), 0xFF0000u);
+    EXPECT_EQ(at(11, 30), 0u);
+    EXPECT_EQ(at(30, 22), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "fixtures/image_fixtures.h"
 #include "fixtures/script_text.h"
+#include "graphics/d3d_texture.h"
 #include "script/api/lua_api.h"
 #include "script/api/lua_api_bitmap.h"
 #include "script/lua_base.h"
@@ -46,7 +47,7 @@ protected:
         lua_getglobal(L, bitmap.c_str());
         const Texture* texture = ReadBitmapArgument(L, -1);
         lua_pop(L, 1);
-        return texture ? TexturePixel(texture->deviceTexture, x, y) : 0xDEADBEEFu;
+        return texture ? TexturePixel(D3D_TextureOf(texture), x, y) : 0xDEADBEEFu;
     }
 
     // Fatal paths report on standard error only while the log is on.

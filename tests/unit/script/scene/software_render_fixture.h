@@ -2,6 +2,7 @@
 // The scene fixture over the software device: a 64x64 virtual screen drawn pixel for
 // pixel into a 64x64 back buffer, the frame's scene open.
 #include "fixtures/software_device.h"
+#include "graphics/d3d_texture.h"
 #include "graphics/render.h"
 #include "graphics/render_target.h"
 #include "graphics/texture.h"
@@ -32,11 +33,12 @@ protected:
     }
     // 0xAARRGGBB of a texture's level 0.
     uint32_t TexturePixel(const Texture* texture, int x, int y) {
+        IDirect3DTexture9* device = D3D_TextureOf(texture);
         D3DLOCKED_RECT locked{};
-        if (texture->deviceTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return 0xDEADBEEF;
+        if (!device || device->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return 0xDEADBEEF;
         const auto* row = static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch;
         const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
-        texture->deviceTexture->UnlockRect(0);
+        device->UnlockRect(0);
         return pixel;
     }
 
