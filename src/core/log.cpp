@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t kLineLimit = 1020;
 
 LogFileHooks g_file{};
+FatalErrorRedirect g_fatalErrorRedirect = nullptr;
 // Read by every thread that logs.
 std::atomic<ConsoleSink> g_console{nullptr};
 thread_local bool t_logOnly = false;
@@ -94,6 +95,7 @@ void LogError(const char* file, int line, const char* format, ...) {
     const std::string message = FormatLimited(format, args);
     va_end(args);
     const std::string text = ErrorText(file, line, message);
+    if (g_fatalErrorRedirect) g_fatalErrorRedirect(text);
     WriteLine(kErrorSeparator);
     WriteLine(text);
     if (ShowsMessageBoxes()) ShowMessageBox(text, "ERROR", MessageBoxKind::Error);
@@ -107,6 +109,8 @@ std::string FatalErrorLogText(const char* file, int line, const std::string& mes
     if (text.empty() || text.back() != '\n') text += '\n';
     return std::string(kErrorSeparator) + "\n" + text;
 }
+
+void SetFatalErrorRedirect(FatalErrorRedirect redirect) { g_fatalErrorRedirect = redirect; }
 
 const char* SourceFileName(const char* path) {
     const char* name = path;

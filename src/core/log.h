@@ -15,6 +15,10 @@ void LogWarning(const char* file, int line, const char* format, ...) VELK_PRINTF
 // name>, LINE <n>:" and the message, each line ended. For a fatal error that a signal
 // handler reports, which can format nothing.
 std::string FatalErrorLogText(const char* file, int line, const std::string& message);
+// Where a program sets it, a fatal error is handed to it, whole, before anything is
+// written, and the process goes on if it throws (the fuzz programs end one input so).
+using FatalErrorRedirect = void (*)(const std::string& text);
+void SetFatalErrorRedirect(FatalErrorRedirect redirect);
 void ResetLogFile();
 // A source path's file name, without the directories of the machine that built it.
 const char* SourceFileName(const char* path);

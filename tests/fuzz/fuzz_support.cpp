@@ -1,34 +1,16 @@
 #include "fuzz_support.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "core/log.h"
 #include "storage/storage_container.h"
 
-// The log, replaced whole (every function of core/log.cpp is here, so no call can bring
-// that member in beside these): the engine has no hook for what a fatal error does, and
-// here it throws, so that each input that the readers reject ends one run instead of the
-// process. Nothing is written anywhere.
-void LogError(const char*, int, const char* format, ...) {
-    char message[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    throw FatalError(message);
-}
+namespace {
 
-// Formatting is still checked by the compiler at the call sites.
-int LogPrintf(const char*, ...) { return 0; }
-void LogWarning(const char*, int, const char*, ...) {}
-void ResetLogFile() {}
-const char* SourceFileName(const char* path) { return path; }
-void SetThreadLogOnly() {}
-void SetLogFileHooks(const LogFileHooks&) {}
-std::string LogFilePath() { return {}; }
-void SetConsoleSink(ConsoleSink) {}
-void PrintToConsole(const char*, int) {}
+// A fatal error throws, so that each input the readers reject ends one run instead of
+// the process; the log stays the engine's own (no file, nothing on standard error).
+[[noreturn]] void ThrowFatalError(const std::string& text) { throw FatalError(text); }
+const bool g_fatalErrorsThrow = (SetFatalErrorRedirect(ThrowFatalError), true);
+
+}  // namespace
 
 void LoadAndCheck(const StorageContainer& container, const std::string& name) {
     FileInfo info;
