@@ -74,16 +74,19 @@ bool MayPackManyPixelsPerByte(const uint8_t* buffer, std::size_t size) {
     return StartsWith(buffer, size, "GIF8") || StartsWith(buffer, size, "\x53\x80\xF6\x34");
 }
 
-// The size the header claims: read by the engine where it can be, else asked of the
-// decoder (which says nothing of a size it would not decode).
-bool ClaimedSize(const uint8_t* buffer, std::size_t size, long long& width, long long& height) {
-    if (ReadImageHeaderSize(buffer, size, width, height)) return true;
+// The size the decoder reads from the header; it says nothing of a size it would not decode.
+bool DecoderClaimedSize(const uint8_t* buffer, std::size_t size, long long& width, long long& height) {
     MemoryReader reader{buffer, size};
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_callbacks(&kCallbacks, &reader, &w, &h, &channels)) return false;
     width = w;
     height = std::llabs(static_cast<long long>(h));
     return true;
+}
+
+// The size the header claims: read by the engine where it can be, else asked of the decoder.
+bool ClaimedSize(const uint8_t* buffer, std::size_t size, long long& width, long long& height) {
+    return ReadImageHeaderSize(buffer, size, width, height) || DecoderClaimedSize(buffer, size, width, height);
 }
 
 bool PlausibleSize(const uint8_t* buffer, std::size_t size) {
@@ -305,7 +308,7 @@ STBParser::STBParser(std::string fileName) : fileName_(std::move(fileName)) {}
 void STBParser::Parse(const uint8_t* buffer, std::size_t size, DecodedImage& output) {
     long long width = 0, height = 0;
     const bool sized = ReadImageHeaderSize(buffer, size, width, height) ||
-                       (PassesDecoderChecks(buffer, size) && ClaimedSize(buffer, size, width, height));
+                       (PassesDecoderChecks(buffer, size) && DecoderClaimedSize(buffer, size, width, height));
     if (sized && (width > kMaxImageSide || height > kMaxImageSide))
         VELK_ERROR("Image too large: %lldx%lld pixels (at most %dx%d)\n%s", width, height, kMaxImageSide,
                    kMaxImageSide, fileName_.c_str());

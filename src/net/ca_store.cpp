@@ -7,7 +7,7 @@
 
 namespace {
 
-// The bundle libcurl would read for every request, or null when it knows none.
+// The bundle libcurl would read for every request, or empty when it knows none.
 std::string DefaultBundle() {
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
     char* bundle = nullptr;

@@ -1,9 +1,9 @@
 #include "net/web_request.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 

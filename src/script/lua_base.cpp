@@ -124,12 +124,9 @@ int ResumeClosingWalks(lua_State* L) {
     const std::size_t mark = OpenWalk::count();
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    if (coroutine) {
-        const ResumedCoroutine running(coroutine);
-        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    } else {
-        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    }
+    std::optional<ResumedCoroutine> running;
+    if (coroutine) running.emplace(coroutine);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     OpenWalk::closeAbove(mark);
     return lua_gettop(L);
 }
