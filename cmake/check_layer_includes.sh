@@ -8,25 +8,24 @@
 #   file's own folder first, where a path from that folder (or out of it, "../") would
 #   find a header past the layer's include root.
 # - A layer uses only the libraries named on its line of the list and on the lines
-#   before it. The second argument, when given, lists the include folders of the named
-#   libraries ("<library> <folder>" lines); a header found in one of them is that
-#   library's.
+#   before it. The second argument, when given, lists the headers of the named libraries
+#   ("<library> <header>" lines, by each name an include reaches it by).
+# - A C or C++ file under src/ is a .cpp, .c or .h: the build compiles and checks no other.
 # The process entry (platform/linux/main.cpp) is the one file above all.
-#   check_layer_includes.sh [<src folder> [<library folders>]]
+#   check_layer_includes.sh [<src folder> [<library headers>]]
 set -eu
 src=${1:-$(dirname "$0")/../src}
-library_folders=${2:-}
-headers_of_libraries=$(mktemp)
+headers_of_libraries=$(realpath "${2:-/dev/null}")
 sources=$(mktemp)
-trap 'rm -f "$headers_of_libraries" "$sources"' EXIT
-if [ -n "$library_folders" ]; then
-    while read -r library folder; do
-        (cd "$folder" && find . -type f -o -type l) | sed "s|^\./|$library |"
-    done < "$library_folders" > "$headers_of_libraries"
-fi
+trap 'rm -f "$sources"' EXIT
 cd "$src"
+strays=$(find . -type f \( -name '*.cc' -o -name '*.cxx' -o -name '*.c++' -o -name '*.C' -o -name '*.hpp' \
+    -o -name '*.hh' -o -name '*.hxx' -o -name '*.h++' -o -name '*.inl' -o -name '*.ipp' -o -name '*.tpp' \) | sed 's|^\./||')
+for stray in $strays; do
+    echo "$src/$stray: a C++ file the build neither compiles nor checks: sources under src/ are .cpp, .c and .h"
+done
 find . -name '*.h' -o -name '*.cpp' -o -name '*.c' | sed 's|^\./||' | sort > "$sources"
-xargs awk -v src="$src" -v libraries="$headers_of_libraries" -v sources="$sources" '
+xargs awk -v src="$src" -v stray="${strays:+1}" -v libraries="$headers_of_libraries" -v sources="$sources" '
 BEGIN {
     rule_layers = "a layer includes only its own headers and those of the layers below it (src/layers.txt)"
     rule_paths = "a header is named by its path under src/, which is all the layer'"'"'s include root resolves"
@@ -91,5 +90,5 @@ FILENAME != "platform/linux/main.cpp" && /^[ \t]*#[ \t]*include[ \t]*["<]/ {
         if (library != "") report("includes " header " of " library ", which neither " order[own] " nor a layer before it names: " rule_libraries)
     }
 }
-END { exit failed }
+END { exit failed || stray }
 ' < "$sources"

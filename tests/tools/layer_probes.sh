@@ -7,11 +7,11 @@ set -uo pipefail
 repository=$1 scratch=$2 compiler=$3
 passed=0 failed=0
 
-# The clean tree: base, then top (which names Lua), then top/nested.
+# The clean tree: base, then top (which names Lua, zlib and minizip), then top/nested.
 fresh_tree() {
     rm -rf "$scratch" && mkdir -p "$scratch/src/base" "$scratch/src/top/nested"
     cd "$scratch" || exit 1
-    printf 'base\ntop lua5.1\ntop/nested\n' > src/layers.txt
+    printf 'base\ntop lua5.1 zlib minizip\ntop/nested\n' > src/layers.txt
     printf 'int Base();\n' > src/base/base.h
     printf '#include "base/base.h"\nint Base() { return 1; }\n' > src/base/base.cpp
     printf 'int Top();\n' > src/top/top.h
@@ -81,6 +81,19 @@ probe_tree base/library.cpp '#include <lua.hpp>\n'
 expect_stop "a library the layer does not name" \
     "src/base/library.cpp:1: includes lua.hpp of lua5.1, which neither base nor a layer before it names" \
     "a layer uses only the libraries named on its line of src/layers.txt"
+
+# Headers in the compiler's own folders are known by the package that ships them.
+for header in zlib.h:zlib minizip/unzip.h:minizip; do
+    probe_tree base/library.cpp "#include <${header%%:*}>\\n"
+    expect_stop "a library's header in the compiler's own folders: ${header%%:*}" \
+        "src/base/library.cpp:1: includes ${header%%:*} of ${header##*:}, which neither base nor a layer before it names"
+done
+
+for name in extra.cc extra.hpp extra.inl; do
+    probe_tree "base/$name" 'int Extra();\n'
+    expect_stop "a C++ file of a kind the build skips: $name" \
+        "src/base/$name: a C++ file the build neither compiles nor checks: sources under src/ are .cpp, .c and .h"
+done
 
 probe_tree base/inner/inner.cpp '#error compiled as part of base\n'
 expect_stop "a source in a subfolder is compiled" "compiled as part of base"
