@@ -284,6 +284,13 @@ void WatchTheDisplay() {
                          CrashFromLostDisplay);
 }
 
+// First of all, while the process has no other thread: web requests up to their bound then
+// never wait on the kernel for the table to grow.
+void SizeDescriptorTable() {
+    RaiseDescriptorLimit();
+    ReserveDescriptorTable(NetManager::DescriptorsAtBound(DescriptorLimit()));
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -493,12 +500,12 @@ void EngineShutdown() {
 }
 
 int AppMain(int argc, char** argv) {
+    SizeDescriptorTable();
     InstallCrashPath();
     WatchTheDisplay();
     Console_Install();
     InstallCloseSignalHandlers();
     IgnoreBrokenPipes();
-    RaiseDescriptorLimit();
     const CommandLine line = ParseCommandLine(argc, argv);
     if (line.show_version) {
         ShowMessageBox(VersionText(), "Version info", MessageBoxKind::Information);
