@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -49,16 +50,21 @@ GameExpectation ExpectOn(const PrivateXServer& server, const std::string& lines)
     return ParseExpectation("env SDL_VIDEODRIVER=x11\nenv DISPLAY=" + server.display() + "\ntime-limit 120\n" + lines);
 }
 
-// Kills the server `delay` after the game's log has a line containing `text`.
-std::future<bool> KillAfterLine(PrivateXServer& server, const fs::path& log, const std::string& text,
-                                std::chrono::duration<double> delay, std::chrono::milliseconds poll) {
-    return std::async(std::launch::async, [&server, log, text, delay, poll] {
+// Does `action` `delay` after the game's log has a line containing `text`.
+std::future<bool> AfterLine(const fs::path& log, const std::string& text, std::chrono::duration<double> delay,
+                            std::chrono::milliseconds poll, std::function<bool()> action) {
+    return std::async(std::launch::async, [log, text, delay, poll, action = std::move(action)] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ReadWholeFile(log).find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(poll);
         std::this_thread::sleep_for(delay);
-        return server.Kill();
+        return action();
     });
+}
+
+std::future<bool> KillAfterLine(PrivateXServer& server, const fs::path& log, const std::string& text,
+                                std::chrono::duration<double> delay, std::chrono::milliseconds poll) {
+    return AfterLine(log, text, delay, poll, [&server] { return server.Kill(); });
 }
 
 class DisplayGame : public testing::Test {
@@ -107,9 +113,10 @@ TEST_P(WindowDestroyed, IsAFatalErrorLoggedOnce) {
                                                "log X error Bad\nno-log display: destroyed");
     const std::string destroy = "export DISPLAY=" + server_.display() + "; " + FindWindowScript(kTitle) +
                                 " && xdotool windowclose $id";
-    auto destroyer = std::async(std::launch::async, [&destroy] { return std::system(destroy.c_str()); });
+    auto destroyer = AfterLine(copy_.path() / "user" / "log.txt", "display: running", std::chrono::seconds(0),
+                               std::chrono::milliseconds(10), [&destroy] { return std::system(destroy.c_str()) == 0; });
     const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
-    EXPECT_EQ(destroyer.get(), 0) << "the window was not destroyed";
+    EXPECT_TRUE(destroyer.get()) << "the window was not destroyed";
     EXPECT_EQ(result.exitStatus, 3) << DescribeGameResult(result);
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
     std::size_t reported = 0;
