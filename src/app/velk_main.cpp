@@ -267,19 +267,28 @@ std::string DisplayLostMessage(const char* displayName) {
     return std::string("Lost the connection to the display ") + displayName;
 }
 
-// Inside the X library: no message box can be shown on a display that is gone.
-[[noreturn]] void OnDisplayLost(const char* displayName) {
+// Inside the X library: no message box, as the display is gone or in the middle of an error.
+[[noreturn]] void FatalInsideX(const char* message) {
     SetThreadLogOnly();
-    VELK_ERROR("%s", DisplayLostMessage(displayName).c_str());
+    VELK_ERROR("%s", message);
 }
+
+[[noreturn]] void OnDisplayLost(const char* displayName) { FatalInsideX(DisplayLostMessage(displayName).c_str()); }
 
 // Before SDL opens the display. A library that reads the dead connection through XCB
 // (the GL driver) crashes past the X library's handler: that crash is the same fatal
 // error, its text made now, as a signal handler can make none.
 void WatchTheDisplay() {
-    WatchDisplayConnection(OnDisplayLost);
+    WatchDisplayConnection(OnDisplayLost, FatalInsideX);
     SetCrashAsFatalError(FatalErrorLogText(__FILE__, __LINE__, DisplayLostMessage(WatchedDisplayName())),
                          CrashFromLostDisplay);
+}
+
+// First of all, while the process has no other thread: web requests up to their bound then
+// never wait on the kernel for the table to grow.
+void SizeDescriptorTable() {
+    RaiseDescriptorLimit();
+    ReserveDescriptorTable(NetManager::DescriptorsAtBound(DescriptorLimit()));
 }
 
 }  // namespace
@@ -491,12 +500,12 @@ void EngineShutdown() {
 }
 
 int AppMain(int argc, char** argv) {
+    SizeDescriptorTable();
     InstallCrashPath();
     WatchTheDisplay();
     Console_Install();
     InstallCloseSignalHandlers();
     IgnoreBrokenPipes();
-    RaiseDescriptorLimit();
     const CommandLine line = ParseCommandLine(argc, argv);
     if (line.show_version) {
         ShowMessageBox(VersionText(), "Version info", MessageBoxKind::Information);

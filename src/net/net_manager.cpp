@@ -29,10 +29,19 @@ int32_t g_request_counter = 0;
 
 NetManager::NetManager() : most_in_flight_(TransfersWithin(DescriptorLimit())) {}
 
+namespace {
+
+// A tiny limit still leaves half of it to the game.
+std::size_t KeptWithin(std::size_t descriptors) { return std::min(kDescriptorsForTheGame, descriptors / 2); }
+
+}  // namespace
+
 std::size_t NetManager::TransfersWithin(std::size_t descriptors) {
-    // A tiny limit still leaves half of it to the game.
-    const std::size_t kept = std::min(kDescriptorsForTheGame, descriptors / 2);
-    return (descriptors - kept) / kDescriptorsPerTransfer;
+    return (descriptors - KeptWithin(descriptors)) / kDescriptorsPerTransfer;
+}
+
+std::size_t NetManager::DescriptorsAtBound(std::size_t descriptors) {
+    return KeptWithin(descriptors) + TransfersWithin(descriptors) * kDescriptorsPerTransfer;
 }
 
 std::unique_ptr<WebRequest> NetManager::Prepare(const char* url, const char* user, const char* password) {

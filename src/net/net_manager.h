@@ -45,6 +45,9 @@ public:
 
     // The most transfers in flight that `descriptors` leave room for.
     static std::size_t TransfersWithin(std::size_t descriptors);
+    // The most descriptors the game holds with that many transfers in flight: what it
+    // keeps, and the transfers'.
+    static std::size_t DescriptorsAtBound(std::size_t descriptors);
 
 private:
     WebRequest* Find(int32_t id) const;

@@ -4,12 +4,16 @@
 // ends as one fatal error that says the display was lost: during SDL's start-up, while
 // the OpenGL window and context are made (where the GL driver may crash on the dead
 // connection), later in its frames, and under an open script message box (whose child
-// process must not report it too, nor the script go on past the box).
+// process must not report it too, nor the script go on past the box). A start with no
+// server to show it, its driver not named, and a window that another client destroys
+// end as fatal errors too.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -19,10 +23,19 @@
 #include "fixtures/temp_dir.h"
 #include "game_run.h"
 #include "private_x_server.h"
+#include "x_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "Velk Display Game";
+
+#ifdef VELK_SANITIZED
+constexpr std::chrono::seconds kQuickEnd{6};
+#else
+constexpr std::chrono::seconds kQuickEnd{2};
+#endif
 
 void CopyDisplayGame(const TempDir& copy) {
     const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
@@ -37,16 +50,21 @@ GameExpectation ExpectOn(const PrivateXServer& server, const std::string& lines)
     return ParseExpectation("env SDL_VIDEODRIVER=x11\nenv DISPLAY=" + server.display() + "\ntime-limit 120\n" + lines);
 }
 
-// Kills the server `delay` after the game's log has a line containing `text`.
-std::future<bool> KillAfterLine(PrivateXServer& server, const fs::path& log, const std::string& text,
-                                std::chrono::duration<double> delay, std::chrono::milliseconds poll) {
-    return std::async(std::launch::async, [&server, log, text, delay, poll] {
+// Does `action` `delay` after the game's log has a line containing `text`.
+std::future<bool> AfterLine(const fs::path& log, const std::string& text, std::chrono::duration<double> delay,
+                            std::chrono::milliseconds poll, std::function<bool()> action) {
+    return std::async(std::launch::async, [log, text, delay, poll, action = std::move(action)] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ReadWholeFile(log).find(text) == std::string::npos && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(poll);
         std::this_thread::sleep_for(delay);
-        return server.Kill();
+        return action();
     });
+}
+
+std::future<bool> KillAfterLine(PrivateXServer& server, const fs::path& log, const std::string& text,
+                                std::chrono::duration<double> delay, std::chrono::milliseconds poll) {
+    return AfterLine(log, text, delay, poll, [&server] { return server.Kill(); });
 }
 
 class DisplayGame : public testing::Test {
@@ -61,12 +79,20 @@ protected:
     TempDir copy_;
 };
 
+void UseOpenGL(const TempDir& copy, bool opengl) {
+    if (opengl) std::ofstream(copy / "config.cfg", std::ios::app) << "\nopengl = true\n";
+}
+
+std::string BackEndName(const testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("OpenGL") : std::string("Software");
+}
+
 class CleanEnd : public DisplayGame, public testing::WithParamInterface<bool> {};
 
 // On both back ends: the OpenGL one starts the GL driver too.
 TEST_P(CleanEnd, AWindowedGameWithSoundEndsCleanly) {
     copy_.Write("data/frames.txt", "60");
-    if (GetParam()) std::ofstream(copy_ / "config.cfg", std::ios::app) << "\nopengl = true\n";
+    UseOpenGL(copy_, GetParam());
     const GameExpectation expectation =
         Expect("env LIBGL_ALWAYS_SOFTWARE=1\nlog display: running\nlog display: 60 frames\nlog display: destroyed\n"
                "no-log ERROR");
@@ -75,9 +101,71 @@ TEST_P(CleanEnd, AWindowedGameWithSoundEndsCleanly) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
 }
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, CleanEnd, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
-    return info.param ? std::string("OpenGL") : std::string("Software");
-});
+INSTANTIATE_TEST_SUITE_P(BackEnds, CleanEnd, testing::Bool(), BackEndName);
+
+class WindowDestroyed : public DisplayGame, public testing::WithParamInterface<bool> {};
+
+// Another client destroys the game's window (xdotool's windowclose): the X errors that its
+// next requests bring end the game as one fatal error, which names the first of them.
+TEST_P(WindowDestroyed, IsAFatalErrorLoggedOnce) {
+    UseOpenGL(copy_, GetParam());
+    const GameExpectation expectation = Expect("env LIBGL_ALWAYS_SOFTWARE=1\nexit 3\nlog display: running\n"
+                                               "log X error Bad\nno-log display: destroyed");
+    const std::string destroy = "export DISPLAY=" + server_.display() + "; " + FindWindowScript(kTitle) +
+                                " && xdotool windowclose $id";
+    auto destroyer = AfterLine(copy_.path() / "user" / "log.txt", "display: running", std::chrono::seconds(0),
+                               std::chrono::milliseconds(10), [&destroy] { return std::system(destroy.c_str()) == 0; });
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy_.path(), expectation);
+    EXPECT_TRUE(destroyer.get()) << "the window was not destroyed";
+    EXPECT_EQ(result.exitStatus, 3) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
+    std::size_t reported = 0;
+    for (std::size_t p = result.log.find("X error"); p != std::string::npos; p = result.log.find("X error", p + 1))
+        ++reported;
+    EXPECT_EQ(reported, 1u) << DescribeGameResult(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, WindowDestroyed, testing::Bool(), BackEndName);
+
+// No video driver named and no X server to open: SDL is asked for X alone, so the start
+// ends at once as the window's fatal error, never as a game that runs on off-screen.
+struct NoDisplayStart {
+    const char* name;
+    bool opengl;
+    const char* display;  // null: no DISPLAY at all
+};
+
+void PrintTo(const NoDisplayStart& start, std::ostream* out) { *out << start.name; }
+
+class NoDisplay : public testing::TestWithParam<NoDisplayStart> {};
+
+TEST_P(NoDisplay, TheStartEndsAsTheWindowsFatalError) {
+    const NoDisplayStart& start = GetParam();
+    TempDir copy;
+    CopyDisplayGame(copy);
+    UseOpenGL(copy, start.opengl);
+    GameExpectation expectation =
+        ParseExpectation("exit 3\ntime-limit 10\nline SDL: x11 not available\nline Error - RegisterClassEx\nno-log display: running");
+    expectation.beforeStart = [display = start.display] {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        return display ? setenv("DISPLAY", display, 1) == 0 : unsetenv("DISPLAY") == 0;
+    };
+    const auto began = std::chrono::steady_clock::now();
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
+    const auto took = std::chrono::duration<double>(result.ended - began);
+    EXPECT_EQ(result.exitStatus, 3) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
+    EXPECT_LT(took, kQuickEnd) << took.count() << " s";
+}
+
+// Display 4093: no test's server takes a number that high.
+INSTANTIATE_TEST_SUITE_P(Starts, NoDisplay,
+                         testing::Values(NoDisplayStart{"NoServerSoftware", false, ":4093"},
+                                         NoDisplayStart{"NoServerOpenGL", true, ":4093"},
+                                         NoDisplayStart{"NoDisplaySoftware", false, nullptr},
+                                         NoDisplayStart{"NoDisplayOpenGL", true, nullptr}),
+                         [](const testing::TestParamInfo<NoDisplayStart>& info) { return std::string(info.param.name); });
 
 class DisplayLost : public DisplayGame, public testing::WithParamInterface<double> {};
 
@@ -127,11 +215,8 @@ void KillOnceAndCheck(const KillSweep& sweep, int delayMs) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     TempDir copy;
     CopyDisplayGame(copy);
-    {
-        std::ofstream config(copy / "config.cfg", std::ios::app);
-        if (sweep.opengl) config << "\nopengl = true\n";
-        if (!sweep.sound) config << "\ndisable_audio = true\n";
-    }
+    UseOpenGL(copy, sweep.opengl);
+    if (!sweep.sound) std::ofstream(copy / "config.cfg", std::ios::app) << "\ndisable_audio = true\n";
     if (sweep.box) copy.Write("data/msg.txt", "1");
     const std::string lost = "Lost the connection to the display " + server.display();
     // The box shows only with a display to show it on.

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/linux/video_driver.h"
+
 namespace {
 
 // Descriptors looked at for the display's socket: it is opened early, so it is a low one.
@@ -25,6 +27,7 @@ constexpr timespec kReportGrace{2, 0};
 
 // Read by signal handlers: plain values, set once before any display is opened.
 DisplayLostHandler g_handler = nullptr;
+DisplayErrorHandler g_error_handler = nullptr;
 pid_t g_owner = 0;
 bool g_answered = false;
 char g_name[256] = "";
@@ -56,10 +59,7 @@ bool Answers() {
 }
 
 // Only the X display is probed: another video driver opens none.
-bool UsesX() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return g_name[0] && (!driver || !*driver || std::strcmp(driver, "x11") == 0);
-}
+bool UsesX() { return g_name[0] && std::strcmp(VideoDriver(), "x11") == 0; }
 
 bool IsDisplayPeer(int fd) {
     sockaddr_storage peer{};
@@ -110,14 +110,39 @@ int OnConnectionLost(Display* display) {
     return 0;
 }
 
+// "BadWindow (invalid Window parameter), request X_MapWindow (8.0), resource 0x200002": the
+// request is named from the X library's error database (core requests only).
+void DescribeError(Display* display, const XErrorEvent& error, char* text, std::size_t size) {
+    char name[128] = "";
+    XGetErrorText(display, error.error_code, name, sizeof name);
+    char code[16];
+    std::snprintf(code, sizeof code, "%d", error.request_code);
+    char request[128] = "";
+    XGetErrorDatabaseText(display, "XRequest", code, "", request, sizeof request);
+    std::snprintf(text, size, "X error %s, request %s%s(%d.%d), resource 0x%lx", name, request, request[0] ? " " : "",
+                  error.request_code, error.minor_code, error.resourceid);
+}
+
+int OnError(Display* display, XErrorEvent* error) {
+    if (getpid() != g_owner) _exit(EXIT_FAILURE);
+    // The first error ends the process; the ones its report may cause on the way are let be.
+    if (!ClaimReport()) return 0;
+    char text[512];
+    DescribeError(display, *error, text, sizeof text);
+    g_error_handler(text);
+    return 0;
+}
+
 }  // namespace
 
-void WatchDisplayConnection(DisplayLostHandler handler) {
-    g_handler = handler;
+void WatchDisplayConnection(DisplayLostHandler lost, DisplayErrorHandler error) {
+    g_handler = lost;
+    g_error_handler = error;
     g_owner = getpid();
     std::snprintf(g_name, sizeof g_name, "%s", XDisplayName(nullptr));
     NoteDisplayAddress(g_name);
     XSetIOErrorHandler(OnConnectionLost);
+    XSetErrorHandler(OnError);
 }
 
 void NoteDisplayAnswers() { g_answered = UsesX() && Answers(); }

@@ -4,8 +4,12 @@
 // connection through XCB (the GL driver) may crash instead. Either way the handler set
 // here runs, with the display's name, once a process; it must end the process itself. It
 // acts only in the process that set it: a child forked from it (a message box's) just ends.
-//   WatchDisplayConnection  sets the handler in front of the X library's own, before any
-//                           display is opened (it is process-wide)
+// An error the server reports about a request of the process (another client destroyed
+// the game's window, say) would also end it with exit(1), after the X library printed it:
+// that goes to an error handler, with its text, once a process. SDL and the GL driver set
+// handlers of their own around the errors they expect, and put this one back.
+//   WatchDisplayConnection  sets both handlers in front of the X library's own, before any
+//                           display is opened (they are process-wide)
 //   WatchedDisplayName      the name of the display named for the process
 //   NoteDisplayAnswers      notes whether that display answers now (the X video only)
 //   ReportDisplayIfGone     runs the handler when it answered then and does not now: for a
@@ -14,7 +18,8 @@
 //                           of this process to the display is at end of file and this
 //                           caller is the one to report it
 using DisplayLostHandler = void (*)(const char* displayName);
-void WatchDisplayConnection(DisplayLostHandler handler);
+using DisplayErrorHandler = void (*)(const char* error);
+void WatchDisplayConnection(DisplayLostHandler lost, DisplayErrorHandler error);
 const char* WatchedDisplayName();
 void NoteDisplayAnswers();
 void ReportDisplayIfGone();

@@ -12,6 +12,7 @@
 #include "platform/linux/display_lost.h"
 #include "platform/linux/message_box_wait.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/video_driver.h"
 #include "platform/linux/window.h"
 
 namespace {
@@ -89,8 +90,8 @@ bool ShowSdlBox(const std::string& text, const std::string& caption, MessageBoxK
 
 bool IsHeadless() {
     if (EnvironmentSet("VELK_HEADLESS")) return true;
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
+    const char* driver = VideoDriver();
+    if (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) return true;
     return !EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY");
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/linux/video_driver.h"
+
 namespace {
 
 struct WindowDeleter {
@@ -56,6 +58,9 @@ bool InitVideo() {
     // must not quit, since the script may veto it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // One driver only: a display that cannot be opened is this error, never a game that
+    // runs on off-screen.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, VideoDriver(), SDL_HINT_OVERRIDE);
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 || Fail("Error - RegisterClassEx");
 }
 

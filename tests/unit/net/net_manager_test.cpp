@@ -75,6 +75,16 @@ TEST(RequestIds, RunFromOneAndWrapPastMinusOneToOne) {
     EXPECT_EQ(NextRequestId(counter), 1);
 }
 
+// What start-up reserves of the descriptor table: every descriptor the bound lets the
+// game hold, and never past the limit, where nothing at all would be reserved.
+TEST(DescriptorsAtBound, TheGamesAndTheTransfersWithinTheLimit) {
+    static constexpr struct {
+        std::size_t limit;
+        std::size_t atBound;
+    } kCases[] = {{20000, 20000}, {1024, 1024}, {1025, 1024}, {200, 200}, {3, 3}, {0, 0}};
+    for (const auto& c : kCases) EXPECT_EQ(NetManager::DescriptorsAtBound(c.limit), c.atBound) << c.limit;
+}
+
 TEST(EscapeUrl, KeepsOnlyLettersAndDigits) {
     EXPECT_EQ(EscapeUrl("a b"), "a%20b");
     EXPECT_EQ(EscapeUrl("x=y"), "x%3Dy");

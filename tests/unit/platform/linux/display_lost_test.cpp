@@ -39,7 +39,7 @@ void CheckTheCrashTest() {
     const int number = 3000 + getpid() % 5000;
     setenv("DISPLAY", (":" + std::to_string(number) + ".0").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);  // nothing is probed
-    WatchDisplayConnection(Unexpected);
+    WatchDisplayConnection(Unexpected, Unexpected);
     if (WatchedDisplayName() != ":" + std::to_string(number) + ".0") std::_Exit(1);
     const int listener = ListenAsDisplay(number);
     const int connection = ConnectTo(listener);
@@ -69,7 +69,7 @@ TEST(DisplayLost, ADisplayThatNeverAnsweredIsNotReportedAsLost) {
         {
             setenv("DISPLAY", ":3999", 1);
             unsetenv("SDL_VIDEODRIVER");
-            WatchDisplayConnection(Unexpected);
+            WatchDisplayConnection(Unexpected, Unexpected);
             NoteDisplayAnswers();
             ReportDisplayIfGone();
             std::_Exit(CrashFromLostDisplay() ? 1 : 0);
