@@ -77,7 +77,7 @@ TEST(ReferenceNames, SharedMethodsCountForEveryClassUnderTheirOwner) {
         {"a method under a base some of whose classes lack it",
          {{"GameClass", "set_x"}, {"RootComponent", "object"}, {"Layer", "attach_object"}, {"TextComponent", "set_text"},
           {"RootComponent", "set_text"}},
-         {"x.md names RootComponent:set_text, which the engine does not have (BoxShapeComponent does not have it)"}},
+         {"x.md names RootComponent:set_text, which the engine does not have (not a method of BoxShapeComponent)"}},
         {"an owner that is no class",
          {{"GameClass", "set_x"}, {"RootComponent", "object"}, {"Layer", "attach_object"}, {"TextComponent", "set_text"},
           {"Sprite", "draw"}},
@@ -155,7 +155,7 @@ protected:
     lua_State* L = nullptr;
 };
 
-TEST_F(ReferenceDocs, EveryScriptFunctionIsDocumentedOnce) {
+TEST_F(ReferenceDocs, EveryScriptFunctionIsDocumented) {
     std::set<std::string> registered;
     for (const luaL_Reg& function : LuaApiFlatFunctions()) {
         registered.insert(function.name);

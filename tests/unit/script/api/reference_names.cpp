@@ -70,7 +70,7 @@ std::string Refusal(const std::vector<RegisteredClass>& classes, const MethodNam
         if (!c.methods.contains(method)) lacking += (lacking.empty() ? "" : ", ") + c.name;
     }
     if (!held) return "no class or base is called " + owner;
-    return lacking.empty() ? "" : lacking + " does not have it";
+    return lacking.empty() ? "" : "not a method of " + lacking;
 }
 
 }  // namespace
