@@ -62,6 +62,9 @@ const ConfigKey kSettingKeys[] = {
     {"disable_audio", &EngineConfig::disable_audio},
 };
 
+// The keys read into the record, identity first.
+const std::span<const ConfigKey> kReadKeyTables[] = {kIdentityKeys, kSettingKeys};
+
 // Known, but read elsewhere or not at all.
 const char* const kOtherKeys[] = {"dxdiag", "custom_data_sources"};
 
@@ -90,8 +93,7 @@ void ReadKeys(const VStoreNode& root, const ConfigKey (&keys)[N]) {
 }
 
 const ConfigKey* FindConfigKey(std::string_view name) {
-    using Keys = std::span<const ConfigKey>;
-    for (const Keys keys : {Keys(kIdentityKeys), Keys(kSettingKeys)})
+    for (const std::span<const ConfigKey> keys : kReadKeyTables)
         for (const ConfigKey& entry : keys)
             if (name == entry.key) return &entry;
     return nullptr;
@@ -202,6 +204,14 @@ void LoadConfig() {
     ReadCustomDataSources(root);
     g_configWarnings.clear();
     CheckKeys(root, g_config.config_file);
+}
+
+std::vector<std::string_view> KnownConfigKeys() {
+    std::vector<std::string_view> keys;
+    for (const std::span<const ConfigKey> table : kReadKeyTables)
+        for (const ConfigKey& entry : table) keys.emplace_back(entry.key);
+    keys.insert(keys.end(), std::begin(kOtherKeys), std::end(kOtherKeys));
+    return keys;
 }
 
 const std::vector<std::string>& ConfigWarnings() { return g_configWarnings; }

@@ -5,6 +5,7 @@
 //   LoadVersionFile   "version.txt"
 //   LoadConfig        the configuration file named by config_file
 #include <string>
+#include <string_view>
 #include <vector>
 
 // "language.txt": false (language unchanged) when missing or empty.
@@ -16,5 +17,7 @@ void LoadConfig();
 // What the last LoadConfig found amiss: a value that does not read as its key's type, a
 // key the engine does not know. The file is read before the log opens, so they wait.
 const std::vector<std::string>& ConfigWarnings();
+// Every key a configuration file may hold, in the order the engine lists them.
+std::vector<std::string_view> KnownConfigKeys();
 // Warns of each in dev_mode (a release build logs them as plain lines), then forgets them.
 void ReportConfigWarnings();

@@ -260,6 +260,8 @@ void RegisterLuaApi() {
     RegisterEngineTable(L);
 }
 
+std::span<const luaL_Reg> LuaApiFlatFunctions() { return kFlatFunctions; }
+
 void UpdateMouseTables() {
     lua_State* L = LuaGetState();
     if (PushGlobalTable(L, "mouse")) {

@@ -3,8 +3,12 @@
 // per-frame refresh of the tables the engine writes.
 #include <lua.hpp>
 
+#include <span>
+
 // Called once, after the libraries are open and before "init.lua" runs.
 void RegisterLuaApi();
+// The flat functions RegisterLuaApi installs as globals, in registration order.
+std::span<const luaL_Reg> LuaApiFlatFunctions();
 // Before the script's update: the input state into `mouse` and `touchpad`.
 void UpdateMouseTables();
 // After the script's render: the texture and draw statistics into `velk`.
