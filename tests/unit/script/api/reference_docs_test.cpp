@@ -50,6 +50,16 @@ TEST(ReferenceNames, ReadsOnlyWhatTheConventionsName) {
     EXPECT_EQ(TableKeys(markdown), (std::set<std::string>{"width", "dev_mode"}));
 }
 
+TEST(ReferenceNames, ASectionEndsAtTheNextHeadingOfItsLevelOrAbove) {
+    const std::string markdown =
+        "## File\n| `outside` |\n"
+        "### Keys\r\n| `width` |\n#### Detail\n| `deeper` |\n"
+        "### Environment\n| `HOME` |\n";
+    EXPECT_EQ(TableKeys(Section(markdown, "### Keys")), (std::set<std::string>{"width", "deeper"}));
+    EXPECT_EQ(TableKeys(Section(markdown, "## File")), (std::set<std::string>{"outside", "width", "deeper", "HOME"}));
+    EXPECT_TRUE(Section(markdown, "### Missing").empty());
+}
+
 TEST(ReferenceNames, NamesEachDifferenceBothWays) {
     EXPECT_EQ(NameDifferences({"log", "print", "msg"}, {"log", "msg", "gfx_gone"}, "x.md"),
               (std::vector<std::string>{"x.md lacks print", "x.md names gfx_gone, which the engine does not have"}));
@@ -188,7 +198,7 @@ TEST_F(ReferenceDocs, EveryConfigurationKeyIsDocumented) {
     const std::set<std::string> registered(known.begin(), known.end());
     const std::string text = ReadTextFile(kDocs + "configuration.md");
     ASSERT_FALSE(text.empty()) << "docs/configuration.md is missing";
-    const std::vector<std::string> lines = NameDifferences(registered, TableKeys(text), "docs/configuration.md");
+    const std::vector<std::string> lines = NameDifferences(registered, TableKeys(Section(text, "### Keys")), "docs/configuration.md");
     EXPECT_TRUE(lines.empty()) << Lines(lines);
 }
 

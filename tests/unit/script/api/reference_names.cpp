@@ -41,6 +41,21 @@ std::set<std::string> TableKeys(const std::string& markdown) {
     return keys;
 }
 
+std::string Section(const std::string& markdown, const std::string& heading) {
+    const size_t level = heading.find_first_not_of('#');
+    std::istringstream lines(markdown);
+    std::string line, section;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t hashes = line.find_first_not_of('#');
+        if (inside && hashes != 0 && hashes <= level && line[hashes] == ' ') break;
+        if (inside) section += line + '\n';
+        if (line == heading) inside = true;
+    }
+    return section;
+}
+
 std::vector<std::string> NameDifferences(const std::set<std::string>& registered,
                                          const std::set<std::string>& documented, const std::string& file) {
     std::vector<std::string> lines;

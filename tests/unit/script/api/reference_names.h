@@ -4,6 +4,7 @@
 //   FunctionHeadings  "### `name(" headings: the flat script functions
 //   MethodHeadings    "### `Owner:method(" headings: the methods of the script classes
 //   TableKeys         table rows whose first cell is "`key`": configuration keys
+//   Section           the part of a document under one heading
 //   NameDifferences   each name one side lacks, as one line each
 //   MethodDifferences the same for methods, shared methods documented once under a base
 #include <set>
@@ -16,6 +17,9 @@ using MethodName = std::pair<std::string, std::string>;  // {owner, method}
 std::set<std::string> FunctionHeadings(const std::string& markdown);
 std::set<MethodName> MethodHeadings(const std::string& markdown);
 std::set<std::string> TableKeys(const std::string& markdown);
+// The lines after the heading line `heading` ("### Keys") up to the next heading of its
+// level or above; empty when no line reads so.
+std::string Section(const std::string& markdown, const std::string& heading);
 
 // "<file> lacks <name>" for each registered name the document does not give, and
 // "<file> names <name>, which the engine does not have" for each the other way round.
