@@ -11,7 +11,6 @@
 //     being looked up takes and how long the game takes to end after sys_exit.
 #include <curl/curl.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +28,7 @@
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/loopback_tls_server.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/thread_cpu_time.h"
 #include "net/net_manager.h"
 
 namespace {
@@ -37,21 +37,13 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
-// This thread's processor time: on a loaded machine the wall time of a call includes the
-// time the thread waited for a processor.
-double CpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The longest of some spans, in wall and in processor time.
 struct Longest {
     double wall = 0;
     double cpu = 0;
     void Note(Clock::time_point start, double startCpu) {
         wall = std::max(wall, Milliseconds(Clock::now() - start));
-        cpu = std::max(cpu, CpuMilliseconds() - startCpu);
+        cpu = std::max(cpu, ThreadCpuMilliseconds() - startCpu);
     }
     std::string Text() const {
         char text[48];
@@ -66,7 +58,7 @@ Longest g_longest_call;
 template <typename Call>
 auto Timed(Call call) {
     const Clock::time_point start = Clock::now();
-    const double startCpu = CpuMilliseconds();
+    const double startCpu = ThreadCpuMilliseconds();
     const auto result = call();
     g_longest_call.Note(start, startCpu);
     return result;
@@ -164,7 +156,7 @@ std::string WebSteps(const Servers& servers, const Load& load, int fps) {
     const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
     for (int frame = 1; Clock::now() < limit; ++frame) {
         const Clock::time_point start = Clock::now();
-        const double startCpu = CpuMilliseconds();
+        const double startCpu = ThreadCpuMilliseconds();
         // As the engine does: the manager is made by the first request.
         if (NetManager* const net = FindNetManager()) net->Update();
         if (frame == 10) {
