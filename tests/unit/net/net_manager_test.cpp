@@ -257,13 +257,22 @@ TEST_F(NetManagerTest, TransfersWithoutAReplyEndAsErrors) {
     }
 }
 
-TEST_F(NetManagerTest, OnlyTheWebIsReachable) {
-    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/", "gopher://127.0.0.1/"}) {
-        const int32_t id = net.Get(url, nullptr, nullptr);
-        EXPECT_TRUE(id == 0 || Settle(id) == State::kFailed) << url;
+// Every other scheme fails, and the script reads why: a POST and ten GETs in one frame,
+// so that the first fail in their first poll and the last after waiting for a later frame.
+TEST_F(NetManagerTest, OtherSchemesFailWithTheirReason) {
+    for (const std::string scheme : {"file", "ftp", "gopher"}) {
+        const std::string url = scheme + "://127.0.0.1/etc/hostname";
+        const std::string reason = "Protocol \"" + scheme + "\" not supported";
+        std::vector<int32_t> ids = {net.PostBegin(url.c_str(), nullptr, nullptr)};
+        EXPECT_FALSE(net.PostEnd(ids[0], true)) << scheme;
+        for (int i = 0; i < 10; ++i) ids.push_back(net.Get(url.c_str(), nullptr, nullptr));
+        for (const int32_t id : ids) {
+            ASSERT_GT(id, 0) << scheme;
+            EXPECT_EQ(Settle(id), State::kFailed) << scheme << " " << id;
+            EXPECT_EQ(Body(id).rfind(reason, 0), 0u) << Body(id);
+        }
+        net.Update();
     }
-    const int32_t post = net.PostBegin("file:///etc/hostname", nullptr, nullptr);
-    EXPECT_FALSE(net.PostEnd(post, true) && Settle(post) == State::kDone);
 }
 
 TEST_F(NetManagerTest, ASilentServerNeverHoldsUpTheFrame) {
