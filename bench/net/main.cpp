@@ -1,17 +1,17 @@
 // Frames of a real game through the velk executable while it makes web requests against
 // servers on 127.0.0.1, beside the web step measured in this process on the same loads:
-//   - for each load (no requests; the game's first https request; 300 https requests in
-//     one frame, to a self-signed server; one 64 MB reply from a fast plain server), at
-//     60 frames a second and unlimited: the game's longest frame from the one that
-//     starts the requests until all have ended, and, driving the web requests here with
-//     frames of the same rate, the largest main-thread web step of a frame (the starts
-//     and the update) and the largest single libcurl call;
+//   - for each load (no requests; the game's first https request; 300 plain requests in
+//     one frame; 300 https requests in one frame, to a self-signed server; one 64 MB reply
+//     with its length, and one of 60 MB in chunks and one ended by the close, from a fast
+//     plain server), at 60 frames a second and unlimited: the game's longest frame from
+//     the one that starts the requests until all have ended, and, driving the web
+//     requests here with frames of the same rate, the largest main-thread web step of a
+//     frame (the starts and the update) and the largest single libcurl call;
 //   - the frames per second with N requests in flight to a server that never answers;
 //   - on a network whose resolver never answers, how long releasing a request that is
 //     being looked up takes and how long the game takes to end after sys_exit.
 #include <curl/curl.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +29,7 @@
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/loopback_tls_server.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/thread_cpu_time.h"
 #include "net/net_manager.h"
 
 namespace {
@@ -37,21 +38,13 @@ using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 
-// This thread's processor time: on a loaded machine the wall time of a call includes the
-// time the thread waited for a processor.
-double CpuMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // The longest of some spans, in wall and in processor time.
 struct Longest {
     double wall = 0;
     double cpu = 0;
     void Note(Clock::time_point start, double startCpu) {
         wall = std::max(wall, Milliseconds(Clock::now() - start));
-        cpu = std::max(cpu, CpuMilliseconds() - startCpu);
+        cpu = std::max(cpu, ThreadCpuMilliseconds() - startCpu);
     }
     std::string Text() const {
         char text[48];
@@ -66,7 +59,7 @@ Longest g_longest_call;
 template <typename Call>
 auto Timed(Call call) {
     const Clock::time_point start = Clock::now();
-    const double startCpu = CpuMilliseconds();
+    const double startCpu = ThreadCpuMilliseconds();
     const auto result = call();
     g_longest_call.Note(start, startCpu);
     return result;
@@ -93,6 +86,7 @@ namespace {
 std::string g_executable = VELK_EXECUTABLE;
 
 constexpr std::size_t kBigReply = 64u * 1024u * 1024u;
+constexpr std::size_t kUnsizedReply = 60u * 1024u * 1024u;
 
 std::string Config(int fps) {
     return "create_log = true\nportable = true\ndisable_audio = true\nproduct_name = \"Velk Net Bench\"\n"
@@ -118,45 +112,62 @@ std::string Logged(const GameResult& result, const std::string& pattern) {
     return std::regex_search(result.log, match, std::regex(pattern)) ? match[1].str() : "?";
 }
 
+// The plain server answers "/big" with the 64 MB reply, a path under "/chunked" or
+// "/unsized" with the 60 MB one sent that way, anything else with "hello".
 struct Servers {
     LoopbackTlsServer tls;
     const std::string big = Letters(kBigReply);
-    LoopbackHttpServer plain{[this](const HttpExchange&) { return HttpAnswer{HttpAnswer::Kind::kReply, big}; }};
+    const std::string unsized = Letters(kUnsizedReply);
+    LoopbackHttpServer plain{[this](const HttpExchange& request) { return Answer(request.target); }};
+
+    HttpAnswer Answer(const std::string& target) const {
+        if (target.starts_with("/chunked")) return {HttpAnswer::Kind::kChunked, unsized};
+        if (target.starts_with("/unsized")) return {HttpAnswer::Kind::kUnsized, unsized};
+        if (target == "/big") return {HttpAnswer::Kind::kReply, big};
+        return {HttpAnswer::Kind::kReply, "hello"};
+    }
 };
 
 struct Load {
     const char* name;
-    int count;   // https requests; 0 with `big` for the one large reply
-    bool big;
+    int count;           // requests started in one frame; with `size`, the one large reply
+    bool https;
+    const char* prefix;  // the plain server's path before the game's own
+    std::size_t size;    // the large reply's bytes; 0 for `count` small replies
 };
 
 constexpr Load kLoads[] = {
-    {"no requests", 0, false},
-    {"first https request", 1, false},
-    {"300 https in one frame", 300, false},
-    {"one 64 MB reply", 0, true},
+    {"no requests", 0, true, "", 0},
+    {"first https request", 1, true, "", 0},
+    {"300 plain in one frame", 300, false, "", 0},
+    {"300 https in one frame", 300, true, "", 0},
+    {"one 64 MB reply", 1, false, "", kBigReply},
+    {"60 MB chunked reply", 1, false, "/chunked", kUnsizedReply},
+    {"60 MB reply to the close", 1, false, "/unsized", kUnsizedReply},
 };
+
+// The address the load's game prefixes its paths with.
+std::string ServerOf(const Servers& servers, const Load& load) {
+    return load.https ? servers.tls.Url("") : servers.plain.Url(load.prefix);
+}
 
 // The game's longest frame, and how its requests ended.
 std::string GameFrames(const Servers& servers, const Load& load, int fps) {
     const TempDir game;
-    if (load.big) {
-        const GameResult result = Run(game, "SIZE = " + std::to_string(kBigReply) + " SERVER = '" +
-                                                servers.plain.Url("") + "'",
-                                      kBigReplyGame, fps);
+    const std::string server = " SERVER = '" + ServerOf(servers, load) + "'";
+    if (load.size) {
+        const GameResult result = Run(game, "SIZE = " + std::to_string(load.size) + server, kBigReplyGame, fps);
         return Logged(result, "worst frame (\\d+) ms") + " ms  (" + Logged(result, "reply (\\w+ \\d+ bytes, \\w+)") +
                ")";
     }
-    const GameResult result = Run(
-        game, "COUNT = " + std::to_string(load.count) + " SERVER = '" + servers.tls.Url("") + "'", kHttpsRequestsGame,
-        fps);
+    const GameResult result = Run(game, "COUNT = " + std::to_string(load.count) + server, kHttpsRequestsGame, fps);
     return Logged(result, "worst frame (\\d+) ms") + " ms  (" + Logged(result, "(errors \\d+ of \\d+)") + ")";
 }
 
 // The same load driven here, frame by frame as the engine does (the update, then the
 // script's starts): the largest web step of a frame.
 std::string WebSteps(const Servers& servers, const Load& load, int fps) {
-    if (load.count == 0 && !load.big) return "-";
+    if (load.count == 0) return "-";
     g_longest_call = {};
     std::vector<int32_t> ids;
     const Clock::duration period = fps > 0 ? std::chrono::microseconds(1000000 / fps) : Clock::duration{};
@@ -164,12 +175,12 @@ std::string WebSteps(const Servers& servers, const Load& load, int fps) {
     const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
     for (int frame = 1; Clock::now() < limit; ++frame) {
         const Clock::time_point start = Clock::now();
-        const double startCpu = CpuMilliseconds();
+        const double startCpu = ThreadCpuMilliseconds();
         // As the engine does: the manager is made by the first request.
         if (NetManager* const net = FindNetManager()) net->Update();
         if (frame == 10) {
-            const std::string url = load.big ? servers.plain.Url("/big") : servers.tls.Url("/");
-            for (int i = 0; i < std::max(load.count, 1); ++i)
+            const std::string url = ServerOf(servers, load) + (load.size ? "/big" : "/");
+            for (int i = 0; i < load.count; ++i)
                 ids.push_back(GetNetManager().Get(url.c_str(), nullptr, nullptr));
         }
         step.Note(start, startCpu);

@@ -52,21 +52,19 @@ std::unique_ptr<WebRequest> NetManager::Prepare(const char* url, const char* use
 
 bool NetManager::Start(WebRequest& request, bool post) {
     if (request.state() != WebRequestState::kIdle) return false;
-    if (in_flight() < most_in_flight_) {
-        if (post ? request.StartPost() : request.StartGet()) {
-            waiting_.push_back(request.id());
-            AttachWaiting(false);
-        }
-    } else {
+    if (in_flight() >= most_in_flight_) {
         char reason[CURL_ERROR_SIZE];
         std::snprintf(reason, sizeof reason,
                       "Net: request %d refused: %zu requests are in flight, the most the limit of %zu open files "
                       "leaves room for",
                       request.id(), in_flight(), DescriptorLimit());
         request.Refuse(reason);
+        return false;
     }
-    const WebRequestState state = request.state();
-    return state == WebRequestState::kRunning || state == WebRequestState::kDone;
+    if (!(post ? request.StartPost() : request.StartGet())) return false;
+    waiting_.push_back(request.id());
+    AttachWaiting(false);
+    return true;
 }
 
 void NetManager::AttachWaiting(bool timed) {
@@ -112,7 +110,7 @@ bool NetManager::PostEnd(int32_t id, bool keep) {
     WebRequest* const request = Find(id);
     if (!request) return false;
     request->set_keep(keep);
-    const bool started = Start(*request, true);
+    const bool started = Start(*request, true) && request->state() != WebRequestState::kFailed;
     NoteFinished(*request);
     return started;
 }

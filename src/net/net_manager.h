@@ -29,7 +29,8 @@ public:
     NetManager(const NetManager&) = delete;
     NetManager& operator=(const NetManager&) = delete;
 
-    // The id of a started GET, 0 when it failed at once.
+    // The id of a started GET, 0 when it could not be started. One whose transfer failed
+    // in its first poll (a scheme other than the web's) keeps its id and its reason.
     int32_t Get(const char* url, const char* user, const char* password);
     // The id of a prepared POST, 0 when libcurl gave no handles.
     int32_t PostBegin(const char* url, const char* user, const char* password);
@@ -53,7 +54,7 @@ private:
     WebRequest* Find(int32_t id) const;
     std::unique_ptr<WebRequest> Prepare(const char* url, const char* user, const char* password);
     // Starts an idle request (or refuses it) and polls once when the frame's share allows;
-    // false when it failed at once.
+    // false when it was not started. A started one may have failed in that poll.
     bool Start(WebRequest& request, bool post);
     // Attaches waiting requests in order while the frame's share of new transfers lasts,
     // and, when `timed`, the step's time budget too; each gets its first step.

@@ -2,16 +2,13 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "core/log.h"
 
 namespace {
 
-constexpr std::size_t kInitialBufferBytes = 100000;
 constexpr long kCaStoreSeconds = 24 * 60 * 60;
 
 bool IsAsciiAlphanumeric(unsigned char c) {
@@ -88,8 +85,7 @@ bool WebRequest::Prepare(const char* url, const char* user, const char* password
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         curl_easy_setopt(easy, CURLOPT_USERPWD, credentials_.c_str());
     }
-    response_.clear();
-    response_.reserve(kInitialBufferBytes);
+    response_.Clear();
     too_large_ = false;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::Receive);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
@@ -106,22 +102,8 @@ std::size_t WebRequest::Receive(char* data, std::size_t size, std::size_t count,
     const std::size_t bytes = size * count;
     // libcurl keeps the bytes and hands them over again once the transfer is resumed.
     if (!self.loop_->TakeBytes(self.easy_.get(), bytes)) return CURL_WRITEFUNC_PAUSE;
-    if (self.response_.empty()) self.ReserveAnnounced();
     // Anything short of the count makes libcurl end the transfer with a write error.
     return self.Append(data, bytes) ? bytes : 0;
-}
-
-void WebRequest::ReserveAnnounced() {
-    curl_off_t announced = -1;
-    if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK || announced <= 0 ||
-        static_cast<std::size_t>(announced) > kMaxReplyBytes) {
-        return;
-    }
-    try {
-        response_.reserve(static_cast<std::size_t>(announced));
-    } catch (const std::bad_alloc&) {
-        // Growing as the bytes come may still succeed.
-    }
 }
 
 bool WebRequest::Append(const char* data, std::size_t bytes) {
@@ -129,17 +111,7 @@ bool WebRequest::Append(const char* data, std::size_t bytes) {
         too_large_ = true;
         return false;
     }
-    try {
-        // Doubling, but never past the bound: a reply at the bound costs the bound.
-        const std::size_t needed = response_.size() + bytes;
-        if (needed > response_.capacity()) {
-            response_.reserve(std::min(std::max(needed, 2 * response_.capacity()), kMaxReplyBytes));
-        }
-        response_.append(data, bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return response_.Append(data, bytes);
 }
 
 bool WebRequest::StartGet() {
@@ -198,7 +170,7 @@ void WebRequest::Finish(CURLcode result) {
         std::snprintf(error_, sizeof error_, "Net: request %d ended: its reply is over the %zu byte bound (%s)", id_,
                       kMaxReplyBytes, url_.c_str());
         // What arrived is of no use; give its memory back now, not at the release.
-        std::string().swap(response_);
+        response_.Clear();
         result = CURLE_WRITE_ERROR;
     }
     if (result != CURLE_OK && !error_[0]) std::snprintf(error_, sizeof error_, "%s", curl_easy_strerror(result));

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/reply_buffer.h"
 #include "net/transfer_loop.h"
 
 // The most a reply may hold; a larger one ends the request as failed instead of taking
@@ -64,8 +65,6 @@ private:
     };
     static std::size_t Receive(char* data, std::size_t size, std::size_t count, void* request);
     bool Append(const char* data, std::size_t bytes);
-    // The whole announced reply at once, so that a large one is never copied to grow.
-    void ReserveAnnounced();
 
     WebRequestState state_ = WebRequestState::kIdle;
     bool keep_ = true;
@@ -74,7 +73,7 @@ private:
     // The loop the transfer runs in, from its start until it ends; the destructor detaches.
     TransferLoop* loop_ = nullptr;
     std::string body_;
-    std::string response_;
+    ReplyBuffer response_{kMaxReplyBytes};
     std::string url_;
     std::string credentials_;
     char error_[CURL_ERROR_SIZE] = {};

@@ -1,7 +1,8 @@
 // A game that makes web requests against a loopback server and opens a page, run by the
 // real executable: the requests advance with the engine's frames, a kept-off POST is
 // gone once it ends (its fields escaped whole, zero bytes too), a reply over the bound
-// ends as an error, and a request still open at the end is cleaned up at shutdown.
+// ends as an error, a request for a scheme other than the web's ends as an error the
+// script can read, and a request still open at the end is cleaned up at shutdown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,6 +94,48 @@ TEST(WebGame, RequestsAdvanceWithTheFramesAndTheOpenerGetsThePage) {
     for (const HttpExchange& request : requests) byTarget[request.target] = request;
     EXPECT_EQ(byTarget["/page"].Header("Authorization"), "Basic dXNlcjo=");  // "user:"
     EXPECT_EQ(byTarget["/form"].body, "a%20b=x%3Dy&k%00=v%00w");
+}
+
+// A GET and a POST for each scheme the engine refuses: each has an id, ends as an error,
+// and its output says why, as the log does.
+const char* const kOtherSchemesGame = R"(
+local ids = {}
+function boot() end
+function init()
+  for _, url in ipairs({"ftp://127.0.0.1/x", "file:///etc/hostname"}) do
+    local get = net_get(url)
+    local post = net_post_begin(url)
+    net_post_value(post, "k", "v")
+    log("post_end " .. tostring(net_post_end(post)))
+    ids[#ids + 1] = get
+    ids[#ids + 1] = post
+  end
+end
+function update(dt)
+  for _, id in ipairs(ids) do
+    if net_status(id) == "busy" then return end
+  end
+  for _, id in ipairs(ids) do log("request " .. id .. " " .. net_status(id) .. ": " .. tostring(net_output(id))) end
+  sys_exit()
+end
+function render() end
+)";
+
+TEST(WebGame, RequestsForOtherSchemesTellTheScriptWhy) {
+    const TempDir game;
+    fs::copy(kE2eDir / "common", game.path(), fs::copy_options::recursive);
+    game.Write("data/init.lua", kOtherSchemesGame);
+    GameExpectation expectation = ParseExpectation(
+        "line post_end false\n"
+        "line post_end false\n"
+        "log request 1 error: Protocol \"ftp\" not supported\n"
+        "log request 2 error: Protocol \"ftp\" not supported\n"
+        "log request 3 error: Protocol \"file\" not supported\n"
+        "log request 4 error: Protocol \"file\" not supported\n");
+    expectation.absentLines = {"nil"};
+    const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Web requests under load and on a deaf network, run by the real executable: hundreds of
 // requests in flight leave the log and the saves their descriptors (or are refused with a
-// reason), https requests started together and a fast 64 MB reply hold up no frame,
-// transfers paused by a frame's byte budget resume, neither they nor requests still
-// waiting hold up the end, and a host name that is never answered holds up neither
+// reason), https requests started together and a fast reply of 60 or 64 MB, with or
+// without a stated length, hold up no frame, transfers paused by a frame's byte budget
+// resume, neither they nor requests still waiting hold up the end, and a host name that is never answered holds up neither
 // releasing its request nor the end of the game.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -178,18 +178,33 @@ TEST(WebLoadGame, WithoutACaBundleHttpsRequestsEndWithCurlsOwnError) {
     EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << result.log;
 }
 
-// A 64 MB reply (the bound) from a server that sends as fast as the machine allows,
-// at 60 frames a second and without a limit: it arrives whole, a few megabytes a frame.
+// A large reply from a server that sends as fast as the machine allows arrives whole, a
+// few megabytes a frame: 64 MB (the bound) with its length, at 60 frames a second and
+// without a limit, and 60 MB in chunks or ended by the close, whose buffer grows by
+// doubling to the bound without a copy.
 TEST(WebLoadGame, ALargeFastReplyArrivesWholeWithoutHoldingUpAFrame) {
-    const std::string body = Letters(kMaxReplyBytes);
-    const LoopbackHttpServer server([&](const HttpExchange&) { return HttpAnswer{HttpAnswer::Kind::kReply, body}; });
-    for (const int fps : {60, 0}) {
-        SCOPED_TRACE("fps_limit " + std::to_string(fps));
+    struct Case {
+        const char* name;
+        HttpAnswer::Kind kind;
+        std::size_t size;
+        int fps;
+    };
+    constexpr std::size_t kUnsizedBytes = 60u << 20;
+    const Case cases[] = {
+        {"sized", HttpAnswer::Kind::kReply, kMaxReplyBytes, 60},
+        {"sized", HttpAnswer::Kind::kReply, kMaxReplyBytes, 0},
+        {"chunked", HttpAnswer::Kind::kChunked, kUnsizedBytes, 60},
+        {"ended by the close", HttpAnswer::Kind::kUnsized, kUnsizedBytes, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", fps_limit " + std::to_string(c.fps));
+        const std::string body = Letters(c.size);
+        const LoopbackHttpServer server([&](const HttpExchange&) { return HttpAnswer{c.kind, body}; });
         const TempDir game;
-        MakeGame(game, "SIZE = " + std::to_string(kMaxReplyBytes) + " SERVER = '" + server.Url("") + "'",
-                 kBigReplyGame, fps);
+        MakeGame(game, "SIZE = " + std::to_string(c.size) + " SERVER = '" + server.Url("") + "'", kBigReplyGame,
+                 c.fps);
         GameExpectation expectation = ParseExpectation(
-            "line reply ok " + std::to_string(kMaxReplyBytes) + " bytes, whole\n"
+            "line reply ok " + std::to_string(c.size) + " bytes, whole\n"
             "time-limit 60\n");
         const GameResult result = RunGame(VELK_EXECUTABLE, game.path(), expectation);
         EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);

@@ -55,9 +55,9 @@ local function tick()
 end
 )";
 
-// COUNT https GETs started in the tenth frame (none with COUNT 0); once none is busy and
-// at least sixty frames have passed, how they ended and the longest frame from the one
-// that started them on.
+// COUNT GETs of SERVER .. "/" (https or plain) started in the tenth frame (none with
+// COUNT 0); once none is busy and at least sixty frames have passed, how they ended and
+// the longest frame from the one that started them on.
 inline const std::string kHttpsRequestsGame = std::string(kFrameClock) + R"(
 local ids = {}
 function update(dt)

@@ -11,6 +11,7 @@
 
 #include "core/config.h"
 #include "fixtures/loopback_http_server.h"
+#include "fixtures/thread_cpu_time.h"
 
 namespace {
 
@@ -18,14 +19,15 @@ using Clock = std::chrono::steady_clock;
 using State = WebRequestState;
 
 // Answers by path: "/close" and "/silent..." as named, "/bytes/N" N bytes, "/unsized/N" N
-// bytes without a length, "/zeros" a body holding zero bytes, "/empty" nothing; anything
-// else "hello".
+// bytes without a length, "/chunked/N" N bytes in chunks, "/zeros" a body holding zero
+// bytes, "/empty" nothing; anything else "hello".
 HttpAnswer AnswerByPath(const HttpExchange& request) {
     const std::string& path = request.target;
     if (path == "/close") return {HttpAnswer::Kind::kClose, {}};
     if (path.rfind("/silent", 0) == 0) return {HttpAnswer::Kind::kSilent, {}};
     if (path.rfind("/bytes/", 0) == 0) return {HttpAnswer::Kind::kReply, Letters(std::stoul(path.substr(7)))};
     if (path.rfind("/unsized/", 0) == 0) return {HttpAnswer::Kind::kUnsized, Letters(std::stoul(path.substr(9)))};
+    if (path.rfind("/chunked/", 0) == 0) return {HttpAnswer::Kind::kChunked, Letters(std::stoul(path.substr(9)))};
     if (path == "/zeros") return {HttpAnswer::Kind::kReply, std::string("a\0b\0\0c", 6)};
     if (path == "/empty") return {HttpAnswer::Kind::kReply, {}};
     return {HttpAnswer::Kind::kReply, "hello"};
@@ -38,11 +40,14 @@ protected:
         InitConfigDefaults();
     }
 
-    // Frames until the request leaves the running state (or a generous limit passes).
+    // Frames until the request leaves the running state (or a generous limit passes);
+    // the longest update's processor time is kept.
     State Settle(int32_t id) {
         const auto limit = Clock::now() + std::chrono::seconds(30);
         while (net.Status(id) == State::kRunning && Clock::now() < limit) {
+            const double start = ThreadCpuMilliseconds();
             net.Update();
+            longestUpdateMs = std::max(longestUpdateMs, ThreadCpuMilliseconds() - start);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return net.Status(id);
@@ -62,6 +67,7 @@ protected:
 
     LoopbackHttpServer server{AnswerByPath};
     NetManager& net = GetNetManager();
+    double longestUpdateMs = 0;
 };
 
 TEST(RequestIds, RunFromOneAndWrapPastMinusOneToOne) {
@@ -232,6 +238,24 @@ TEST_F(NetManagerTest, RepliesOverTheBoundEndAsErrorsWithALogLine) {
     EXPECT_TRUE(std::string_view(bytes, length) == Letters(kMaxReplyBytes));
 }
 
+// A 60 MB reply without a stated length, in chunks or ended by the close, grows by
+// doubling to the bound; growing copies nothing, so no update costs more than its share
+// of bytes. Copying the reply to grow took one update 30 to 55 ms here.
+TEST_F(NetManagerTest, RepliesWithoutALengthGrowWithoutACopyInOneUpdate) {
+    constexpr std::size_t kSize = 60u << 20;
+    for (const char* path : {"/chunked/", "/unsized/"}) {
+        longestUpdateMs = 0;
+        const int32_t id = net.Get(server.Url(path + std::to_string(kSize)).c_str(), nullptr, nullptr);
+        ASSERT_EQ(Settle(id), State::kDone) << path;
+        std::size_t length = 0;
+        const char* const bytes = net.Output(id, &length);
+        ASSERT_EQ(length, kSize) << path;
+        EXPECT_TRUE(std::string_view(bytes, length) == Letters(kSize)) << path;
+        EXPECT_LT(longestUpdateMs, 20.0) << path;
+        net.Release(id);
+    }
+}
+
 // Transfers that end without a reply fail with libcurl's text, whatever its first word.
 TEST_F(NetManagerTest, TransfersWithoutAReplyEndAsErrors) {
     for (const std::string& url : {server.Url("/close"), std::string("http://velk-test.invalid/")}) {
@@ -243,13 +267,22 @@ TEST_F(NetManagerTest, TransfersWithoutAReplyEndAsErrors) {
     }
 }
 
-TEST_F(NetManagerTest, OnlyTheWebIsReachable) {
-    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/", "gopher://127.0.0.1/"}) {
-        const int32_t id = net.Get(url, nullptr, nullptr);
-        EXPECT_TRUE(id == 0 || Settle(id) == State::kFailed) << url;
+// Every other scheme fails, and the script reads why: a POST and ten GETs in one frame,
+// so that the first fail in their first poll and the last after waiting for a later frame.
+TEST_F(NetManagerTest, OtherSchemesFailWithTheirReason) {
+    for (const std::string scheme : {"file", "ftp", "gopher"}) {
+        const std::string url = scheme + "://127.0.0.1/etc/hostname";
+        const std::string reason = "Protocol \"" + scheme + "\" not supported";
+        std::vector<int32_t> ids = {net.PostBegin(url.c_str(), nullptr, nullptr)};
+        EXPECT_FALSE(net.PostEnd(ids[0], true)) << scheme;
+        for (int i = 0; i < 10; ++i) ids.push_back(net.Get(url.c_str(), nullptr, nullptr));
+        for (const int32_t id : ids) {
+            ASSERT_GT(id, 0) << scheme;
+            EXPECT_EQ(Settle(id), State::kFailed) << scheme << " " << id;
+            EXPECT_EQ(Body(id).rfind(reason, 0), 0u) << Body(id);
+        }
+        net.Update();
     }
-    const int32_t post = net.PostBegin("file:///etc/hostname", nullptr, nullptr);
-    EXPECT_FALSE(net.PostEnd(post, true) && Settle(post) == State::kDone);
 }
 
 TEST_F(NetManagerTest, ASilentServerNeverHoldsUpTheFrame) {
