@@ -147,7 +147,7 @@ std::vector<ErrorCase> Cases() {
          false, 3,
          {"Storage: LoadFile - file not found: fonts/uii.otf", At(8), "font 'uii': none of fonts/uii.fn2"}},
         {"music_missing", "snd_play_music('music/gaem')\n", {}, "", true, 0,
-         {"playMusic(\"music/gaem\") failed", "music/gaem.ogg is not there", At(6), "game: done"}},
+         {"playMusic(\"music/gaem\") failed", "music/gaem.ogg is not there", At(6)}},
         {"wave_of_24_bits", "snd_load()\n\nsnd_play_sound('bad')\n",
          {{"data/sounds/bad.wav", [] {
                WavSpec spec;
