@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "doc_examples.h"
 #include "fixtures/temp_dir.h"
 #include "game_run.h"
 
@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = fs::path(VELK_E2E_DIR) / "../..";
 
-// The bodies of the ```lua blocks, in order.
-std::vector<std::string> LuaBlocks(const std::string& markdown) {
-    std::vector<std::string> blocks;
-    std::istringstream lines(markdown);
-    for (std::string line; std::getline(lines, line);) {
-        if (line != "```lua") continue;
-        std::string& body = blocks.emplace_back();
-        while (std::getline(lines, line) && line != "```") body += line + "\n";
-    }
-    return blocks;
-}
 
 constexpr const char* kHarness = R"(
 function boot() end
@@ -58,7 +47,7 @@ harness_init = init
 )";
 
 TEST(ClassesReference, EveryLuaExampleRunsInAGame) {
-    const std::vector<std::string> blocks = LuaBlocks(ReadWholeFile(kSource / "docs/classes.md"));
+    const std::vector<std::string> blocks = FencedBlocks(ReadWholeFile(kSource / "docs/classes.md"), "lua");
     ASSERT_FALSE(blocks.empty());
     const GameExpectation expectation = ParseExpectation("log example ran");
     for (std::size_t i = 0; i < blocks.size(); ++i) {

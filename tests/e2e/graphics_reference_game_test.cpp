@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "doc_examples.h"
 #include "fixtures/fnt_fixture.h"
 #include "fixtures/image_fixtures.h"
 #include "fixtures/temp_dir.h"
@@ -21,23 +21,6 @@ namespace fs = std::filesystem;
 const fs::path kRoot = fs::path(VELK_E2E_DIR) / "../..";
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
-
-struct Fence {
-    std::string language;  // what follows the opening "```"
-    std::string body;
-};
-
-std::vector<Fence> FencedBlocks(const std::string& markdown) {
-    std::vector<Fence> blocks;
-    std::istringstream lines(markdown);
-    for (std::string line; std::getline(lines, line);) {
-        if (!StartsWith(line, "```")) continue;
-        Fence fence{line.substr(3), {}};
-        while (std::getline(lines, line) && line != "```") fence.body += line + "\n";
-        blocks.push_back(std::move(fence));
-    }
-    return blocks;
-}
 
 // The names the examples use: the objects they draw, made before the example runs, and an
 // exit a few frames in. An example that defines entry points replaces these; a fragment
@@ -103,9 +86,8 @@ void WriteAssets(const TempDir& game, const std::string& spriteSheet) {
 }
 
 TEST(GraphicsReferenceExamples, EveryExampleRunsWithoutAWarningWithEitherTextRenderer) {
-    const std::vector<Fence> blocks = FencedBlocks(ReadWholeFile(kRoot / "docs/graphics-api.md"));
-    std::vector<std::string> examples, sheets;
-    for (const Fence& block : blocks) (block.language == "lua" ? examples : sheets).push_back(block.body);
+    const std::string reference = ReadWholeFile(kRoot / "docs/graphics-api.md");
+    const std::vector<std::string> examples = FencedBlocks(reference, "lua"), sheets = FencedBlocks(reference, "");
     ASSERT_FALSE(examples.empty()) << "the reference has Lua examples";
     ASSERT_EQ(sheets.size(), 1u) << "the one sprite sheet the reference lists, which its animation draws";
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "doc_examples.h"
 #include "fixtures/temp_dir.h"
 #include "game_run.h"
 
@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 const fs::path kRepository = fs::path(VELK_E2E_DIR) / "../..";
 const fs::path kScriptApi = kRepository / "docs/script-api.md";
 
-std::vector<std::string> LuaBlocks(const std::string& markdown) {
-    std::vector<std::string> blocks;
-    std::istringstream lines(markdown);
-    for (std::string line; std::getline(lines, line);) {
-        if (line != "```lua") continue;
-        std::string& body = blocks.emplace_back();
-        while (std::getline(lines, line) && line != "```") body += line + "\n";
-    }
-    return blocks;
-}
 
 // A block that defines functions is a game (the entry points it lacks are added); any
 // other is run inside init(). Either way the game ends itself after 30 frames.
@@ -48,7 +38,7 @@ end
 }
 
 TEST(ScriptApiExamples, EachRunsWithoutWarningOrError) {
-    const std::vector<std::string> blocks = LuaBlocks(ReadWholeFile(kScriptApi));
+    const std::vector<std::string> blocks = FencedBlocks(ReadWholeFile(kScriptApi), "lua");
     ASSERT_FALSE(blocks.empty()) << "no ```lua block in " << kScriptApi;
     const GameExpectation expectation = ParseExpectation("log example done\nno-log WARNING AT\nno-log ERROR AT");
     for (const std::string& block : blocks) {
