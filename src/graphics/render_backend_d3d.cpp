@@ -7,6 +7,16 @@
 
 namespace {
 
+// The renderer's blend codes reach the device unchanged.
+static_assert(kBlendFactorZero == D3DBLEND_ZERO && kBlendFactorOne == D3DBLEND_ONE &&
+              kBlendFactorSrcColor == D3DBLEND_SRCCOLOR && kBlendFactorInvSrcColor == D3DBLEND_INVSRCCOLOR &&
+              kBlendFactorSrcAlpha == D3DBLEND_SRCALPHA && kBlendFactorInvSrcAlpha == D3DBLEND_INVSRCALPHA &&
+              kBlendFactorDestAlpha == D3DBLEND_DESTALPHA && kBlendFactorInvDestAlpha == D3DBLEND_INVDESTALPHA &&
+              kBlendFactorDestColor == D3DBLEND_DESTCOLOR && kBlendFactorInvDestColor == D3DBLEND_INVDESTCOLOR);
+static_assert(kBlendOpAdd == D3DBLENDOP_ADD && kBlendOpSubtract == D3DBLENDOP_SUBTRACT &&
+              kBlendOpRevSubtract == D3DBLENDOP_REVSUBTRACT && kBlendOpMin == D3DBLENDOP_MIN &&
+              kBlendOpMax == D3DBLENDOP_MAX);
+
 void SetState(D3DRENDERSTATETYPE state, DWORD value) {
     if (IDirect3DDevice9* device = D3D_Device()) device->SetRenderState(state, value);
 }
