@@ -8,14 +8,15 @@
 namespace {
 
 // The renderer's blend codes reach the device unchanged.
-static_assert(kBlendFactorZero == D3DBLEND_ZERO && kBlendFactorOne == D3DBLEND_ONE &&
-              kBlendFactorSrcColor == D3DBLEND_SRCCOLOR && kBlendFactorInvSrcColor == D3DBLEND_INVSRCCOLOR &&
-              kBlendFactorSrcAlpha == D3DBLEND_SRCALPHA && kBlendFactorInvSrcAlpha == D3DBLEND_INVSRCALPHA &&
-              kBlendFactorDestAlpha == D3DBLEND_DESTALPHA && kBlendFactorInvDestAlpha == D3DBLEND_INVDESTALPHA &&
-              kBlendFactorDestColor == D3DBLEND_DESTCOLOR && kBlendFactorInvDestColor == D3DBLEND_INVDESTCOLOR);
-static_assert(kBlendOpAdd == D3DBLENDOP_ADD && kBlendOpSubtract == D3DBLENDOP_SUBTRACT &&
-              kBlendOpRevSubtract == D3DBLENDOP_REVSUBTRACT && kBlendOpMin == D3DBLENDOP_MIN &&
-              kBlendOpMax == D3DBLENDOP_MAX);
+constexpr bool SameCode(int renderer, DWORD device) { return static_cast<DWORD>(renderer) == device; }
+static_assert(SameCode(kBlendFactorZero, D3DBLEND_ZERO) && SameCode(kBlendFactorOne, D3DBLEND_ONE) &&
+              SameCode(kBlendFactorSrcColor, D3DBLEND_SRCCOLOR) && SameCode(kBlendFactorInvSrcColor, D3DBLEND_INVSRCCOLOR) &&
+              SameCode(kBlendFactorSrcAlpha, D3DBLEND_SRCALPHA) && SameCode(kBlendFactorInvSrcAlpha, D3DBLEND_INVSRCALPHA) &&
+              SameCode(kBlendFactorDestAlpha, D3DBLEND_DESTALPHA) && SameCode(kBlendFactorInvDestAlpha, D3DBLEND_INVDESTALPHA) &&
+              SameCode(kBlendFactorDestColor, D3DBLEND_DESTCOLOR) && SameCode(kBlendFactorInvDestColor, D3DBLEND_INVDESTCOLOR));
+static_assert(SameCode(kBlendOpAdd, D3DBLENDOP_ADD) && SameCode(kBlendOpSubtract, D3DBLENDOP_SUBTRACT) &&
+              SameCode(kBlendOpRevSubtract, D3DBLENDOP_REVSUBTRACT) && SameCode(kBlendOpMin, D3DBLENDOP_MIN) &&
+              SameCode(kBlendOpMax, D3DBLENDOP_MAX));
 
 void SetState(D3DRENDERSTATETYPE state, DWORD value) {
     if (IDirect3DDevice9* device = D3D_Device()) device->SetRenderState(state, value);
