@@ -41,7 +41,6 @@ public:
     }
 
     std::size_t Size() const { return order_.size(); }
-    std::size_t Charged() const { return charged_; }
 
 private:
     struct Entry {

@@ -137,9 +137,13 @@ void TrimRight(const char* set, std::string& text) {
     text.erase(last == std::string::npos ? 0 : last + 1);
 }
 
-void DropByteOrderMark(std::string& text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+    return text;
 }
+
+void DropByteOrderMark(std::string& text) { text.erase(0, text.size() - WithoutByteOrderMark(text).size()); }
 
 std::vector<std::string> SplitString(const std::string& text, const char* delimiters) {
     std::vector<std::string> pieces;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using WideString = std::u32string;
@@ -27,6 +28,7 @@ void TrimLeft(const char* set, std::string& text);
 void TrimRight(const char* set, std::string& text);
 // Drops the UTF-8 byte-order mark a Windows editor puts at the start of a text file.
 void DropByteOrderMark(std::string& text);
+std::string_view WithoutByteOrderMark(std::string_view text);
 std::vector<std::string> SplitString(const std::string& text, const char* delimiters);
 void SplitToList(const std::string& text, const char* delimiters, std::list<std::string>& out);
 

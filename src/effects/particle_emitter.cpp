@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
-constexpr int kBlendFactorOne = 2;
 
 // The ranges read once per emit step from the starting curves.
 struct SpawnRanges {

@@ -75,10 +75,12 @@ bool MayPackManyPixelsPerByte(const uint8_t* buffer, std::size_t size) {
 }
 
 // The size the decoder reads from the header; it says nothing of a size it would not decode.
+// Read from memory: between one format's probe and the next, the callback reader rewinds
+// only to the last buffer it filled, so the later probes would read mid-file bytes.
 bool DecoderClaimedSize(const uint8_t* buffer, std::size_t size, long long& width, long long& height) {
-    MemoryReader reader{buffer, size};
+    if (size > static_cast<std::size_t>(INT32_MAX)) return false;
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_callbacks(&kCallbacks, &reader, &w, &h, &channels)) return false;
+    if (!stbi_info_from_memory(buffer, static_cast<int>(size), &w, &h, &channels)) return false;
     width = w;
     height = std::llabs(static_cast<long long>(h));
     return true;

@@ -12,7 +12,6 @@
 #include "core/profile.h"
 #include "core/string_utils.h"
 #include "graphics/render_backend.h"
-#include "graphics/render_d3d.h"
 #include "graphics/sprite_batch.h"
 #include "platform/linux/window.h"
 
@@ -38,20 +37,17 @@ constexpr std::array<const char*, 8> kCompareWords = {
     "NEVER", "LESS", "EQUAL", "LESSEQUAL", "GREATER", "NOTEQUAL", "GREATEREQUAL", "ALWAYS"};
 constexpr std::array<const char*, 3> kCullWords = {"NONE", "BACK", "FRONT"};
 
-// The factor codes are Direct3D's blend values.
 BlendState BlendStateFor(int mode) {
     switch (mode) {
-        case kBlendAlpha: return {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, true, kBlendOpAdd};
-        case kBlendAdd: return {D3DBLEND_SRCALPHA, D3DBLEND_ONE, true, kBlendOpAdd};
-        case kBlendSum: return {D3DBLEND_ONE, D3DBLEND_ONE, true, kBlendOpAdd};
-        case kBlendMax: return {D3DBLEND_ONE, D3DBLEND_ONE, true, kBlendOpMax};
-        default: return {D3DBLEND_ONE, D3DBLEND_ZERO, mode != kBlendNone, kBlendOpAdd};
+        case kBlendAlpha: return {kBlendFactorSrcAlpha, kBlendFactorInvSrcAlpha, true, kBlendOpAdd};
+        case kBlendAdd: return {kBlendFactorSrcAlpha, kBlendFactorOne, true, kBlendOpAdd};
+        case kBlendSum: return {kBlendFactorOne, kBlendFactorOne, true, kBlendOpAdd};
+        case kBlendMax: return {kBlendFactorOne, kBlendFactorOne, true, kBlendOpMax};
+        default: return {kBlendFactorOne, kBlendFactorZero, mode != kBlendNone, kBlendOpAdd};
     }
 }
 
-bool IsBlendFactor(int code) {
-    return code >= static_cast<int>(D3DBLEND_ZERO) && code <= static_cast<int>(D3DBLEND_INVDESTCOLOR);
-}
+bool IsBlendFactor(int code) { return code >= kBlendFactorZero && code <= kBlendFactorInvDestColor; }
 
 void ApplyBlendState() {
     Backend().SetBlendState(g_renderer.blend);

@@ -19,7 +19,20 @@ struct DrawStatistics {
 
 enum BlendMode { kBlendNone = 0, kBlendAlpha = 1, kBlendAdd = 2, kBlendSum = 3, kBlendMax = 4 };
 enum BlendEquation { kBlendOpAdd = 1, kBlendOpSubtract = 2, kBlendOpRevSubtract = 3, kBlendOpMin = 4, kBlendOpMax = 5 };
-enum BlendFactorCode { kBlendFactorSrcAlpha = 5, kBlendFactorInvSrcAlpha = 6 };
+// The codes scripts give and save (Direct3D's values, which the device back end takes as
+// they are): one past each other, in the order of the script's words.
+enum BlendFactorCode {
+    kBlendFactorZero = 1,
+    kBlendFactorOne = 2,
+    kBlendFactorSrcColor = 3,
+    kBlendFactorInvSrcColor = 4,
+    kBlendFactorSrcAlpha = 5,
+    kBlendFactorInvSrcAlpha = 6,
+    kBlendFactorDestAlpha = 7,
+    kBlendFactorInvDestAlpha = 8,
+    kBlendFactorDestColor = 9,
+    kBlendFactorInvDestColor = 10
+};
 
 // The blending the renderer set last, whatever the back end: what components save before
 // they change it and restore afterwards.

@@ -2,8 +2,11 @@
 // The renderer's back end: one interface, two implementations (the software device and
 // OpenGL), chosen once when the renderer starts, and a third with no device for programs
 // without a window. The front end, textures, render targets and text ask it for what
-// differs by name; none of them asks which one runs. A back end is one file: its class
-// and its DeviceTexture, and its instance declared below.
+// differs by name; none of them asks which one runs. A back end is its class (in
+// render_backend_<name>.cpp, its instance declared below), its DeviceTexture and the
+// device code under them: the software device's is 3 units (render_backend_d3d,
+// render_d3d, d3d_texture), OpenGL's 5 (render_backend_gl, render_gl, gl_texture,
+// gl_draw_queue, fbo_render_buffer), and the one with no device is its class alone.
 //   Facts                            what per-vertex and per-glyph code reads once per call
 //   Init, Close, Present             the device's or context's life
 //   BeginScene, EndScene, Clear      the frame bracket

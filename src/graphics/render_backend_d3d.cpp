@@ -7,6 +7,17 @@
 
 namespace {
 
+// The renderer's blend codes reach the device unchanged.
+constexpr bool SameCode(int renderer, DWORD device) { return static_cast<DWORD>(renderer) == device; }
+static_assert(SameCode(kBlendFactorZero, D3DBLEND_ZERO) && SameCode(kBlendFactorOne, D3DBLEND_ONE) &&
+              SameCode(kBlendFactorSrcColor, D3DBLEND_SRCCOLOR) && SameCode(kBlendFactorInvSrcColor, D3DBLEND_INVSRCCOLOR) &&
+              SameCode(kBlendFactorSrcAlpha, D3DBLEND_SRCALPHA) && SameCode(kBlendFactorInvSrcAlpha, D3DBLEND_INVSRCALPHA) &&
+              SameCode(kBlendFactorDestAlpha, D3DBLEND_DESTALPHA) && SameCode(kBlendFactorInvDestAlpha, D3DBLEND_INVDESTALPHA) &&
+              SameCode(kBlendFactorDestColor, D3DBLEND_DESTCOLOR) && SameCode(kBlendFactorInvDestColor, D3DBLEND_INVDESTCOLOR));
+static_assert(SameCode(kBlendOpAdd, D3DBLENDOP_ADD) && SameCode(kBlendOpSubtract, D3DBLENDOP_SUBTRACT) &&
+              SameCode(kBlendOpRevSubtract, D3DBLENDOP_REVSUBTRACT) && SameCode(kBlendOpMin, D3DBLENDOP_MIN) &&
+              SameCode(kBlendOpMax, D3DBLENDOP_MAX));
+
 void SetState(D3DRENDERSTATETYPE state, DWORD value) {
     if (IDirect3DDevice9* device = D3D_Device()) device->SetRenderState(state, value);
 }

@@ -20,7 +20,6 @@ struct BackEnd {
     D3DPRESENT_PARAMETERS params{};
     D3DCAPS9 caps{};
     ComPtr<IDirect3DQuery9> query;
-    HRESULT lastTextureResult = D3D_OK;
     // Held while drawing goes into it: its texture may be released meanwhile.
     ComPtr<ID3DXRenderToSurface> renderTarget;
     ComPtr<IDirect3DSurface9> renderSurface;
@@ -106,7 +105,6 @@ void SetFixedStates() {
 }
 
 void WarnTextureFailure(HRESULT hr, const char* call, const char* file, int line) {
-    g_d3d.lastTextureResult = hr;
     VELK_WARNING("D3D ERROR [%s]: %s < %s [%d]>", DXGetErrorString(hr), call, file, line);
 }
 
@@ -422,8 +420,4 @@ bool D3D_ReadBackBuffer(int left, int top, int right, int bottom, Surface& captu
     CopyBackBufferRows(locked, desc.Format, capture);
     backBuffer->UnlockRect();
     return true;
-}
-
-HRESULT D3D_LastTextureResult() {
-    return g_d3d.lastTextureResult;
 }

@@ -35,8 +35,6 @@ const char* D3D_ErrorName(HRESULT result);
 // A window rectangle of the back buffer, clipped to it, rows bottom-up, bytes B, G, R, A;
 // false when nothing could be read.
 bool D3D_ReadBackBuffer(int left, int top, int right, int bottom, Surface& capture);
-// The result of the last failed texture creation.
-HRESULT D3D_LastTextureResult();
 
 // What the device was created with (kept for the reset when closing).
 const D3DPRESENT_PARAMETERS& D3D_PresentParameters();

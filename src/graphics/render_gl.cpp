@@ -248,7 +248,7 @@ unsigned GL_BlendFactor(int code) {
                                             gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA,
                                             gl::DST_ALPHA, gl::ONE_MINUS_DST_ALPHA,
                                             gl::DST_COLOR, gl::ONE_MINUS_DST_COLOR};
-    return code >= 1 && code <= 10 ? kFactors[code - 1] : gl::ONE;
+    return code >= kBlendFactorZero && code <= kBlendFactorInvDestColor ? kFactors[code - kBlendFactorZero] : gl::ONE;
 }
 
 void GL_SetBlendState(int src, int dst, bool enabled, int equation) {

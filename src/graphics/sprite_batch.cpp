@@ -290,10 +290,6 @@ void FreeBatchBuffers() {
     if (g_batch.slotCount != 0) g_batch = Batch{};
 }
 
-int BatchSlotCount() {
-    return g_batch.slotCount;
-}
-
 void SelectCurrentBatchSlot(int slot) {
     // Scripts may pass anything: only existing slots can be chosen.
     g_batch.currentSlot = std::clamp(slot, 0, std::max(g_batch.slotCount - 1, 0));

@@ -45,7 +45,6 @@ void DrawTriangles(const RenderVertex* vertices, int count, const uint16_t* indi
 // Batch slots: none until start-up allocates one; a script may choose the current one.
 void AllocateBatchBuffers();
 void FreeBatchBuffers();
-int BatchSlotCount();
 void SelectCurrentBatchSlot(int slot);
 int PendingBatchVertices(int slot);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <iterator>
 
 #include "core/config.h"
 #include "core/log.h"
@@ -213,9 +214,8 @@ void TextureDeleter::operator()(Texture* texture) const {
 
 int ImageFormatFromExtension(const std::string& extension) {
     const std::string lower = ToLower(extension);
-    for (int i = 0; i < 5; ++i)
-        if (lower == kExtensionsInOrder[i]) return i;
-    return kFormatNone;
+    const auto found = std::find(std::begin(kExtensionsInOrder), std::end(kExtensionsInOrder), lower);
+    return found == std::end(kExtensionsInOrder) ? kFormatNone : static_cast<int>(found - std::begin(kExtensionsInOrder));
 }
 
 bool TextureExists(const std::string& name) { return !FindTextureFile(NormalizePath(name)).empty(); }

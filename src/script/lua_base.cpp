@@ -6,10 +6,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "audio/music_stopped_notice.h"
 #include "core/config.h"
 #include "core/random.h"
+#include "core/string_utils.h"
 #include "graphics/sprite_batch.h"
 #include "script/lua_bound.h"
 #include "script/lua_guard.h"
@@ -318,7 +320,9 @@ bool LuaDoFile(const char* path) {
     const FileData source = LoadFile(path, &size, true);
     PushTraceback(g_lua);
     const int handler = lua_gettop(g_lua);
-    int status = luaL_loadbuffer(g_lua, source.get(), static_cast<std::size_t>(size), path);
+    // Scripts saved by Windows editors start with a byte-order mark, which Lua cannot read.
+    const std::string_view text = WithoutByteOrderMark({source.get(), static_cast<std::size_t>(size)});
+    int status = luaL_loadbuffer(g_lua, text.data(), text.size(), path);
     if (status == 0) status = lua_pcall(g_lua, 0, 0, handler);
     if (status != 0)
         VELK_ERROR("LUA ERROR [%d - %s] during loading file: \"%s\"\n%s\n", status, LuaErrorKind(status), path,

@@ -67,6 +67,7 @@ float FontBenchmark(const std::string& fontName, float size, int& characters) {
     if (!g_config.true_text) return 0;
     TrueText_Destroy();
     TrueText_Init();
+    const TrueText_NoRoomWarningsOff quiet;
     FrameTimer& timer = GetFrameTimer();
     const double start = timer.Now();
     RandomSequence random(0);

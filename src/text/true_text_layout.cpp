@@ -268,10 +268,12 @@ void FillBlock(const AtlasRegion& region, TrueText_Block& out) {
     out.rotated = region.rotated;
 }
 
+bool g_noRoomWarningsOff = false;
+
 // A block the cache cannot hold is never drawn, which a developer would otherwise have to guess.
 void WarnOfNoRoom(const TrueText_Style& style) {
     static WarnedOnce warned;
-    if (!warned.first(style.text)) return;
+    if (g_noRoomWarningsOff || !warned.first(style.text)) return;
     const Atlas* cache = TrueText_MainAtlas();
     VELK_WARNING("TrueText: the text \"%.60s\" needs %d x %d pixels, more than the text cache holds (%d x %d): it is "
                  "not drawn",
@@ -279,6 +281,10 @@ void WarnOfNoRoom(const TrueText_Style& style) {
 }
 
 }  // namespace
+
+TrueText_NoRoomWarningsOff::TrueText_NoRoomWarningsOff() : before_(g_noRoomWarningsOff) { g_noRoomWarningsOff = true; }
+
+TrueText_NoRoomWarningsOff::~TrueText_NoRoomWarningsOff() { g_noRoomWarningsOff = before_; }
 
 void TrueText_Layout(std::string_view fontName, const char* text, TrueText_Block& out, bool layoutCall, float size,
                      float boxWidth, float boxHeight, uint32_t flags) {

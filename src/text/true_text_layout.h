@@ -7,6 +7,7 @@
 // - TrueText_BreakLines: the lines and the block's size (0 x 0: nothing to draw)
 // - TrueText_Layout: the request's block, drawn into the cache by a layout call
 // - TrueText_TextSize: the measured size, through the bounded size cache
+// - TrueText_NoRoomWarningsOff: no warning of a text the cache cannot hold, for a while
 // - TrueText_SetDebugOverlay / TrueText_DebugOverlay: boxes drawn behind lines and glyphs
 #include <charconv>
 #include <cstdint>
@@ -76,6 +77,19 @@ void TrueText_Layout(std::string_view fontName, const char* text, TrueText_Block
                      float boxWidth, float boxHeight, uint32_t flags);
 void TrueText_TextSize(const char* text, float& width, float& height, std::string_view fontName, float size,
                        float boxWidth, float boxHeight, uint32_t flags);
+
+// While one lives, a text the cache cannot hold raises no warning: the font benchmark lays
+// out texts of every size on purpose, and a warning's box would hold the game it times.
+class TrueText_NoRoomWarningsOff {
+public:
+    TrueText_NoRoomWarningsOff();
+    ~TrueText_NoRoomWarningsOff();
+    TrueText_NoRoomWarningsOff(const TrueText_NoRoomWarningsOff&) = delete;
+    TrueText_NoRoomWarningsOff& operator=(const TrueText_NoRoomWarningsOff&) = delete;
+
+private:
+    bool before_;
+};
 
 void TrueText_SetDebugOverlay(bool on);
 bool TrueText_DebugOverlay();

@@ -130,6 +130,10 @@ std::vector<ErrorCase> Cases() {
         {"jpeg_claiming_65535_a_side", "gfx_load_bitmap('gfx/huge.jpg')\n",
          {{"data/gfx/huge.jpg", JpegClaiming(65535, 65535)}}, "", false, 3,
          {tooLarge + "65535x65535" + atMost, "gfx/huge.jpg", At(6)}},
+        // Another format's header after a comment is not this file's size.
+        {"broken_jpeg_with_a_later_header", "gfx_load_bitmap('gfx/broken.jpg')\n",
+         {{"data/gfx/broken.jpg", JpegHidingHeader("P6\n20000 100\n255\n")}}, "", false, 3,
+         {"Problems loading image.", "gfx/broken.jpg", At(6)}},
         {"bmp_claiming_2_to_the_31_wide", "gfx_load_bitmap('gfx/line.bmp')\n",
          {{"data/gfx/line.bmp", BmpClaiming(2147483647, -1)}}, "", false, 3,
          {tooLarge + "2147483647x1" + atMost, At(6)}},

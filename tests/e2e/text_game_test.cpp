@@ -1,8 +1,9 @@
 // Text through the real executable, read back from screenshots: the TrueText game of
 // games/true_text (its own screenshot), TrueText of a real face on both back ends
 // (sharp_text), characters beyond U+FFFF in a real CJK face (cjk_text), a missing bitmap
-// font asked for every frame (missing_font), and the example game's title and counter in a
-// window smaller than its virtual screen, saved by F12 pressed through xdotool.
+// font asked for every frame (missing_font), the example game's title and counter in a
+// window smaller than its virtual screen, saved by F12 pressed through xdotool, and the
+// font benchmark started by Shift+F6 (font_benchmark).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
@@ -356,6 +357,40 @@ TEST_F(DemoUnderX, ShowsTextAndAPanelWhoseButtonWorks) {
     // Button: its rectangle's padding above the label (game y 626 to 640).
     const auto button = [](Rgb c) { return c.r < 90 && c.g > 90 && c.g < 130 && c.b > 160; };
     EXPECT_GT(Count(650, 490, 740, 500, button), 600) << "the button's rectangle";
+}
+
+// Shift+F6 in a dev_mode game times the layout of 1000 random texts, many wider than the
+// text cache: no warning and no box for them, the game runs on after the line, and the
+// time logged is the layout's alone (scripted answers would print any box to the output).
+int PressFontBenchmarkAndEnd() {
+    const std::string script = FindWindowScript("Velk Font Benchmark") +
+                               " && xdotool windowfocus --sync $id && sleep 0.5 && xdotool key shift+F6 && sleep 4 && "
+                               "kill -TERM $(xdotool getwindowpid $id)";
+    return std::system(script.c_str());
+}
+
+TEST(FontBenchmarkUnderX, ShiftF6LogsTheLayoutTimeWithoutHoldingTheGame) {
+    if (!UnderPrivateX()) GTEST_SKIP() << "needs the private X server";
+    const TempDir copy;
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(kE2eDir / "common", copy.path(), options);
+    fs::copy(kE2eDir / "font_benchmark", copy.path(), options);
+    fs::create_directories(copy / "data/fonts");
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", copy / "data/fonts/common.ttf");
+    const GameExpectation expectation = ParseExpectation(
+        "env SDL_VIDEODRIVER=x11\nenv VELK_MESSAGE_BOX_ANSWERS=ok,ok,ok,ok\ntime-limit 90\nlog bench: ready\n"
+        "log Font benchmark: preparing 1000 entries\nlog bench: second\nno-log text cache holds\nno-log WARNING");
+    auto presser = std::async(std::launch::async, PressFontBenchmarkAndEnd);
+    const GameResult result = RunGame(VELK_EXECUTABLE, copy.path(), expectation);
+    EXPECT_EQ(presser.get(), 0);
+    EXPECT_EQ(result.exitStatus, 0) << DescribeGameResult(result);
+    EXPECT_EQ(CheckLog(expectation, result.log), std::vector<std::string>{}) << DescribeGameResult(result);
+    EXPECT_EQ(Occurrences(result.output, "text cache holds"), 0) << "message boxes";
+    const std::size_t took = result.log.find(" took ");
+    ASSERT_NE(took, std::string::npos) << DescribeGameResult(result);
+    const double seconds = std::strtod(result.log.c_str() + took + 6, nullptr);
+    EXPECT_GT(seconds, 0);
+    EXPECT_LT(seconds, 5) << "the layout of 1000 texts, nothing else";
 }
 
 }  // namespace

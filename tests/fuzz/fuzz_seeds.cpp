@@ -82,6 +82,9 @@ std::vector<std::string> ImageSeeds() {
     seeds.insert(seeds.end(), dds.begin(), dds.end());
     // Without quantisation tables: refused before the decoder sees it.
     seeds.push_back(WithoutJpegSegments(EncodeImage(FixtureFormat::Jpg, 5, 3, 3, PatternPixels(5, 3, 3)), 0xDB));
+    // Broken JPEGs whose later bytes are another format's header, one with a number no int holds.
+    seeds.push_back(JpegHidingHeader("P6\n20000 100\n255\n"));
+    seeds.push_back(JpegHidingHeader("P6\n99999999999 100\n255\n"));
     return seeds;
 }
 

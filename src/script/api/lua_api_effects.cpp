@@ -40,9 +40,12 @@ ParticleSystem& ParticleArgument(lua_State* L, const char* function) {
     return *system;
 }
 
+// The live mask of argument `index`; else the script error "<function>(NULL)" naming the
+// argument (the test takes the mask third), which does not return.
 CollisionMaskRef& MaskArgument(lua_State* L, int index, const char* function) {
     CollisionMaskRef* ref = Masks().read(L, index);
-    if (!ref) LuaErrorf(L, "%s(NULL)", function);
+    if (!ref)
+        LuaErrorf(L, "%s(NULL): argument %d (%s) is not a live collision mask", function, index, luaL_typename(L, index));
     return *ref;
 }
 

@@ -135,9 +135,12 @@ int Api_file_load_strings(lua_State* L) {
     const char* table = ReadStringArgument(L, 1);
     const char* file = ReadStringArgument(L, 2);
     if (IsEmpty(file)) return LuaErrorf(L, "Can't load strings - file name is empty!");
-    lua_getglobal(L, table ? table : "");
+    if (!table)
+        return LuaErrorf(L, "Can't load strings from %s - argument 1 (%s) is not the name of a global table!", file,
+                         luaL_typename(L, 1));
+    lua_getglobal(L, table);
     // The loader stores into whatever is on top; anything but a table would fail there.
-    if (!lua_istable(L, -1)) return LuaErrorf(L, "Can't load strings from %s - %s is not a table!", file, table ? table : "(none)");
+    if (!lua_istable(L, -1)) return LuaErrorf(L, "Can't load strings from %s - %s is not a table!", file, table);
     const int target = lua_gettop(L);
     lua_newtable(L);
     LoadStringsFile(file, [L](const std::string& name, const std::string& value) {

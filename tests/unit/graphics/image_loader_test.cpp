@@ -380,4 +380,16 @@ TEST_F(ImageFiles, DecodeFailuresAreFatal) {
     EXPECT_EXIT(LoadWithLog("nothing.png"), testing::ExitedWithCode(3), "file not found");
 }
 
+// Each format's header probe starts at the file's first byte: a broken JPEG is not judged
+// by another format's header further on, nor does a header reader overflow on its numbers.
+TEST_F(ImageFiles, BrokenJpegIsNotSizedByALaterHeader) {
+    std::string png = EncodeImage(FixtureFormat::Png, 5, 3, 3, PatternPixels(5, 3, 3)).substr(0, 33);  // to IHDR's end
+    png.replace(16, 8, std::string("\0\0\x4E\x20\0\0\0\x64", 8));                                        // 20000 x 100
+    for (const std::string& header :
+         {std::string("P6\n20000 100\n255\n"), std::string("P6\n99999999999 100\n255\n"), png}) {
+        const std::string name = Put("broken.jpg", JpegHidingHeader(header));
+        EXPECT_EXIT(LoadWithLog(name), testing::ExitedWithCode(3), "Problems loading image\\.") << header;
+    }
+}
+
 }  // namespace

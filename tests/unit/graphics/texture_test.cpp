@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/image_fixtures.h"
@@ -52,6 +53,13 @@ TEST_F(TextureTest, NameWithoutExtensionPrefersDdsAndIsShared) {
     EXPECT_NE(png, first);
     EXPECT_EQ(png->formatIndex, kFormatPng);
     EXPECT_EQ(AllTextures().size(), 2u);
+}
+
+TEST(ImageFormat, FromExtensionInAnyCase) {
+    const std::pair<const char*, int> cases[] = {{"dds", kFormatDds}, {"PNG", kFormatPng}, {"Jpg", kFormatJpg},
+                                                 {"tga", kFormatTga}, {"bmp", kFormatBmp}, {"jpeg", kFormatNone},
+                                                 {"gif", kFormatNone}, {"", kFormatNone}, {"png ", kFormatNone}};
+    for (const auto& [extension, format] : cases) EXPECT_EQ(ImageFormatFromExtension(extension), format) << extension;
 }
 
 TEST_F(TextureTest, PaddedToPowersOfTwoWithMainSprite) {

@@ -205,6 +205,18 @@ TEST_F(ScriptFileDeathTest, RunsTheFileAndLeavesTheStack) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// A leading byte-order mark, as Windows editors save, is skipped; line numbers stay the file's.
+TEST_F(ScriptFileDeathTest, ALeadingByteOrderMarkIsSkipped) {
+    dir_.Write("data/init.lua", "\xEF\xBB\xBFloaded = 'marked'");
+    EXPECT_TRUE(LuaDoFile("init.lua"));
+    EXPECT_EQ(GlobalString("loaded"), "marked");
+    dir_.Write("data/init.lua", "\xEF\xBB\xBF\nerror('line two')");
+    EXPECT_EXIT(LuaDoFile("init.lua"), testing::ExitedWithCode(kExitFatal), "\\[string \"init.lua\"\\]:2: line two");
+    dir_.Write("data/init.lua", "x = 1 \xEF\xBB\xBF");
+    EXPECT_EXIT(LuaDoFile("init.lua"), testing::ExitedWithCode(kExitFatal), "unexpected symbol near")
+        << "a mark further on is the file's own text";
+}
+
 TEST_F(ScriptFileDeathTest, SyntaxAndRunErrorsAreFatalWithTheLoadingText) {
     dir_.Write("data/init.lua", "x = = 1");
     EXPECT_EXIT(LuaDoFile("init.lua"), testing::ExitedWithCode(kExitFatal),

@@ -48,8 +48,17 @@ TEST_F(EffectsApiTest, ReleasedStaleAndForeignHandlesReadAsNull) {
             EXPECT_EQ(Run(std::string("gfx_particle_") + call + "(" + handle + ")"),
                       std::string("gfx_particle_") + call + "(NULL)")
                 << handle;
-    for (const char* call : {"release(mask)", "size(mask)", "size(bitmap)", "test(0, 0, mask)", "test(0, 0, fx)"})
-        EXPECT_EQ(Run(std::string("gfx_collision_mask_") + call).find("(NULL)") != std::string::npos, true) << call;
+    struct MaskCall {
+        const char *call, *message;
+    };
+    for (const auto& [call, message] :
+         {MaskCall{"release(mask)", "release(NULL): argument 1 (userdata)"}, MaskCall{"size(mask)", "size(NULL): argument 1 (userdata)"},
+          MaskCall{"size(bitmap)", "size(NULL): argument 1 (userdata)"}, MaskCall{"test(0, 0, mask)", "test(NULL): argument 3 (userdata)"},
+          MaskCall{"test(0, 0, fx)", "test(NULL): argument 3 (userdata)"}, MaskCall{"test(0, 0, nil)", "test(NULL): argument 3 (nil)"},
+          MaskCall{"test(mask)", "test(NULL): argument 3 (no value)"}})
+        EXPECT_EQ(Run(std::string("gfx_collision_mask_") + call),
+                  std::string("gfx_collision_mask_") + message + " is not a live collision mask")
+            << call;
     EXPECT_EQ(CollisionMaskCount(), 0u);
 }
 
@@ -69,7 +78,8 @@ TEST_F(EffectsApiTest, AHandleIsNeverReusedByTheNextObject) {
     for (int i = 1; i <= 20; i += 19) {
         const std::string old = "handles[" + std::to_string(i) + "]";
         EXPECT_EQ(Run("gfx_particle_release(" + old + ".fx)"), "gfx_particle_release(NULL)");
-        EXPECT_EQ(Run("gfx_collision_mask_release(" + old + ".mask)"), "gfx_collision_mask_release(NULL)");
+        EXPECT_EQ(Run("gfx_collision_mask_release(" + old + ".mask)"),
+                  "gfx_collision_mask_release(NULL): argument 1 (userdata) is not a live collision mask");
     }
     EXPECT_EQ(Eval("gfx_particle_update(fx, 0.1)"), "true") << "the stale releases left the new system alone";
     EXPECT_EQ(Eval("gfx_collision_mask_size(mask)"), "31 4");

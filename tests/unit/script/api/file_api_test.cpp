@@ -96,7 +96,10 @@ TEST_F(FileApi, ScriptErrorsNameTheProblem) {
         {"file_save('./', 'x')", "Can't save ./ - not a file name inside the writable folder!"},
         {"file_load_strings('t')", "Can't load strings - file name is empty!"},
         {"file_load_strings('not_there', 'en.txt')", "Can't load strings from en.txt - not_there is not a table!"},
-        {"file_load_strings(nil, 'en.txt')", "Can't load strings from en.txt - (none) is not a table!"},
+        {"file_load_strings(nil, 'en.txt')",
+         "Can't load strings from en.txt - argument 1 (nil) is not the name of a global table!"},
+        {"t = {} file_load_strings(t, 'en.txt')",
+         "Can't load strings from en.txt - argument 1 (table) is not the name of a global table!"},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.code), c.message) << c.code;
     EXPECT_EQ(WritableEntries(), std::vector<std::string>{});

@@ -1,0 +1,1 @@
+﻿more = "more.lua ran"
