@@ -3,6 +3,10 @@
 // per-frame refresh of the tables the engine writes.
 #include <lua.hpp>
 
+#include <vector>
+
+#include "script/setup_keys.h"
+
 // Called once, after the libraries are open and before "init.lua" runs.
 void RegisterLuaApi();
 // Before the script's update: the input state into `mouse` and `touchpad`.
@@ -15,3 +19,6 @@ void UpdateScriptFrame(float dt);
 // Per frame, inside the scene: the script's render, the statistics into `velk`, and
 // whatever the script left in the batch is drawn.
 void RenderScriptFrame();
+// The setup keys of every script class, one list a class as registered: className()
+// names the class, all() gives every key its definition table may hold.
+std::vector<const SetupKeyList*> ScriptClassSetupKeys();
