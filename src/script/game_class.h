@@ -36,8 +36,8 @@ int SetFromArgument(lua_State* L, InterpolatedValue& value);
 class GameClass : public LuaClass {
 public:
     static constexpr const char* kClassName = "GameClass";
-    static constexpr std::string_view kSetupKeyNames[] = {"id",    "enabled", "on_kill", "z",     "x",
-                                                          "y",     "angle",   "scale_x", "scale_y", "scale"};
+    static constexpr std::string_view kSetupKeyNames[] = {"id", "enabled", "on_kill", "z",       "x",
+                                                          "y",  "angle",   "scale_x", "scale_y", "scale"};
     static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames};
     static const MethodEntry<GameClass> methods[];
 

@@ -26,8 +26,12 @@ void AnimatedGridComponent::setup(lua_State* L) {
     const char* fx = LuaTableGetString(L, kSetupKeys["fx"]);
     if (fx && std::strcmp(fx, "bend") == 0) {
         effect = kBend;
-        bendRange = LuaTableIsNumber(L, kSetupKeys["range"]) ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["range"])) : 5.0f;
-        bendSpeed = LuaTableIsNumber(L, kSetupKeys["speed"]) ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["speed"])) : 3.0f;
+        bendRange = LuaTableIsNumber(L, kSetupKeys["range"])
+                        ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["range"]))
+                        : 5.0f;
+        bendSpeed = LuaTableIsNumber(L, kSetupKeys["speed"])
+                        ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["speed"]))
+                        : 3.0f;
     } else if (fx && std::strcmp(fx, "water") == 0) {
         effect = kWater;
     }

@@ -53,8 +53,8 @@ void BoxShapeComponent::setup(lua_State* L) {
         y1 = y0 + number(kSetupKeys["h"]);
         autoFit = false;
     }
-    if (LuaTableIsNumber(L, kSetupKeys["x0"]) && LuaTableIsNumber(L, kSetupKeys["y0"]) && LuaTableIsNumber(L, kSetupKeys["x1"]) &&
-        LuaTableIsNumber(L, kSetupKeys["y1"])) {
+    if (LuaTableIsNumber(L, kSetupKeys["x0"]) && LuaTableIsNumber(L, kSetupKeys["y0"]) &&
+        LuaTableIsNumber(L, kSetupKeys["x1"]) && LuaTableIsNumber(L, kSetupKeys["y1"])) {
         x0 = number(kSetupKeys["x0"]) - cx;
         y0 = number(kSetupKeys["y0"]) - cy;
         x1 = number(kSetupKeys["x1"]) - cx;

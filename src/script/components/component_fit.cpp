@@ -13,7 +13,8 @@ void ComponentFit::read(lua_State* L) {
     if (!text) return;
     on = true;
     target = text;
-    if (LuaTableIsNumber(L, kSetupKeys["padding"])) padding = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["padding"]));
+    if (LuaTableIsNumber(L, kSetupKeys["padding"]))
+        padding = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["padding"]));
 }
 
 FitResult FitSize(const ComponentFit& fit, VisualComponent& box, float& width, float& height) {

@@ -10,7 +10,8 @@ class FluidBoxComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "FluidBoxComponent";
     static constexpr std::string_view kSetupKeyNames[] = {"mirror_x", "mirror_y", "bitmap", "w", "h", "cx", "cy"};
-    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys, &ComponentFit::kSetupKeys};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys,
+                                             &ComponentFit::kSetupKeys};
     static const MethodEntry<FluidBoxComponent> methods[];
 
     struct Patch {

@@ -36,7 +36,8 @@ void ParticleComponent::setup(lua_State* L) {
         if (system_) ParticleSystem_SetPosition(*system_, 0, 0);
     }
     if (!system_) VELK_ERROR("Particle component is missing particle FX definition (%s)\n", name ? name : "nil");
-    if (LuaTableIsBoolean(L, kSetupKeys["kill_when_finished"])) killWhenFinished = LuaTableGetBool(L, kSetupKeys["kill_when_finished"]);
+    if (LuaTableIsBoolean(L, kSetupKeys["kill_when_finished"]))
+        killWhenFinished = LuaTableGetBool(L, kSetupKeys["kill_when_finished"]);
     if (const char* function = LuaTableGetString(L, kSetupKeys["on_finished"])) {
         onFinished.forward = true;
         onFinished.method = function;

@@ -8,7 +8,8 @@ class RectangleComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "RectangleComponent";
     static constexpr std::string_view kSetupKeyNames[] = {"cx", "cy", "w", "h"};
-    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys, &ComponentFit::kSetupKeys};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys,
+                                             &ComponentFit::kSetupKeys};
     static const MethodEntry<RectangleComponent> methods[];
 
     RectangleComponent() { id = "rectangle"; }

@@ -60,8 +60,10 @@ void TextComponent::setup(lua_State* L) {
     // The default name too: "system12" is "system18" at 1.5.
     if (scale < 0.9f || scale > 1.1f) font = ScaleTextComponentFontName(font, scale);
     if (const char* words = LuaTableGetString(L, kSetupKeys["align"])) align = ParseAlignment(words);
-    if (LuaTableIsNumber(L, kSetupKeys["max_width"])) maxWidth = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["max_width"])) * scale;
-    if (LuaTableIsNumber(L, kSetupKeys["max_height"])) maxHeight = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["max_height"])) * scale;
+    if (LuaTableIsNumber(L, kSetupKeys["max_width"]))
+        maxWidth = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["max_width"])) * scale;
+    if (LuaTableIsNumber(L, kSetupKeys["max_height"]))
+        maxHeight = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["max_height"])) * scale;
     if (const char* value = LuaTableGetString(L, kSetupKeys["text"])) text = value;
 }
 

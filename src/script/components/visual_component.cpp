@@ -56,7 +56,8 @@ void VisualComponent::registerMethods(lua_State* L) {
 
 void VisualComponent::setup(lua_State* L) {
     RootComponent::setup(L);
-    if (LuaTableIsBoolean(L, kSetupKeys["mouse_highlight"])) mouseHighlight = LuaTableGetBool(L, kSetupKeys["mouse_highlight"]);
+    if (LuaTableIsBoolean(L, kSetupKeys["mouse_highlight"]))
+        mouseHighlight = LuaTableGetBool(L, kSetupKeys["mouse_highlight"]);
     ReadInterpolatedField(L, kSetupKeys["alpha"], alpha);
     if (const char* text = LuaTableGetString(L, kSetupKeys["color"])) setColor(text);
     if (const char* word = LuaTableGetString(L, kSetupKeys["blending"])) setBlending(word);
@@ -119,9 +120,7 @@ void VisualComponent::endRender() {
     if (alphaTestFunction != kCompareAlways) SetAlphaTest(kCompareAlways, 0);
 }
 
-int VisualComponent::luaSetAlpha(lua_State* L) {
-    return SetFromArgument(L, alpha);
-}
+int VisualComponent::luaSetAlpha(lua_State* L) { return SetFromArgument(L, alpha); }
 
 int VisualComponent::luaAlpha(lua_State* L) { return PushNumber(L, alpha.value()); }
 int VisualComponent::luaAlphaAbs(lua_State* L) { return PushNumber(L, effectiveAlpha()); }
@@ -165,8 +164,6 @@ int VisualComponent::luaIsAlphaInterpolating(lua_State* L) {
     return 1;
 }
 
-int VisualComponent::luaSetAlphaTestValue(lua_State* L) {
-    return SetFromArgument(L, alphaTestValue);
-}
+int VisualComponent::luaSetAlphaTestValue(lua_State* L) { return SetFromArgument(L, alphaTestValue); }
 
 int VisualComponent::luaAlphaTestValue(lua_State* L) { return PushNumber(L, alphaTestValue.value()); }

@@ -10,7 +10,9 @@
 class VisualComponent : public RootComponent {
 public:
     static constexpr const char* kClassName = "VisualComponent";
-    static constexpr std::string_view kSetupKeyNames[] = {"mouse_highlight", "alpha", "color", "blending", "blending_src", "blending_dst", "alpha_test_function", "alpha_test_value"};
+    static constexpr std::string_view kSetupKeyNames[] = {
+        "mouse_highlight",     "alpha",           "color", "blending", "blending_src", "blending_dst",
+        "alpha_test_function", "alpha_test_value"};
     static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &RootComponent::kSetupKeys};
     static const MethodEntry<VisualComponent> methods[];
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <string>
 
 #include "core/config.h"
@@ -171,9 +172,7 @@ void GameObject::warnOfCallbacksThatNeverFire() {
 // Only finalize_setup binds an object's own callbacks: without it they never fire, which
 // a developer would otherwise have to guess. Said once per object id.
 void GameObject::warnOfUnboundCallbacks() const {
-    std::string names;
-    for (const char* name : kMouseEventNames)
-        if (hasLuaFunction(name)) names += (names.empty() ? "" : ", ") + std::string(name);
+    const std::string names = mouseEventNames([this](int event) { return hasLuaFunction(kMouseEventNames[event]); });
     static WarnedOnce warned;
     if (!names.empty() && warned.first(id))
         VELK_WARNING("GameObject \"%s\" is drawn with %s but was never given finalize_setup, so none of them fires",
@@ -183,15 +182,22 @@ void GameObject::warnOfUnboundCallbacks() const {
 // A shape that fits its object is sized only by prepare_components: until then it covers
 // nothing and the object's mouse callbacks never fire. Said once per object id.
 void GameObject::warnOfUnsizedShape() const {
-    std::string names;
-    for (int event = 0; event < kMouseEventCount; ++event)
-        if (mouseCallbacks[event].bound || mouseCallbacks[event].forward)
-            names += (names.empty() ? "" : ", ") + std::string(kMouseEventNames[event]);
+    const std::string names = mouseEventNames([this](int event) {
+        const ScriptCallback& callback = mouseCallbacks[event];
+        return callback.bound || callback.forward;
+    });
     static WarnedOnce warned;
     if (!names.empty() && warned.first(id))
         VELK_WARNING("GameObject \"%s\" has %s but its %s was never sized by prepare_components, so it is never "
                      "hit and none of them fires",
                      id.c_str(), names.c_str(), shape->setupKeys().className());
+}
+
+std::string GameObject::mouseEventNames(const std::function<bool(int event)>& chosen) {
+    std::string names;
+    for (int event = 0; event < kMouseEventCount; ++event)
+        if (chosen(event)) names += (names.empty() ? "" : ", ") + std::string(kMouseEventNames[event]);
+    return names;
 }
 
 void GameObject::render() {
@@ -267,9 +273,7 @@ int GameObject::luaSetKillTimer(lua_State* L) {
     return 0;
 }
 
-int GameObject::luaSetAlpha(lua_State* L) {
-    return SetFromArgument(L, alpha);
-}
+int GameObject::luaSetAlpha(lua_State* L) { return SetFromArgument(L, alpha); }
 
 int GameObject::luaAlpha(lua_State* L) {
     lua_pushnumber(L, alpha.value());

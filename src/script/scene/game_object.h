@@ -1,6 +1,9 @@
 #pragma once
 // The unit scripts place on a layer: an animatable container of components with an
 // alpha, mouse callbacks, a kill timer and a follow-the-mouse mode.
+#include <functional>
+#include <string>
+
 #include "script/game_class.h"
 #include "script/scene/child_list.h"
 
@@ -26,13 +29,13 @@ public:
     static const MethodEntry<GameObject> methods[];
     // The mouse callbacks, which a definition may also name as keys.
     static constexpr const char* kMouseEventNames[kMouseEventCount] = {
-        "on_mouse_over", "on_mouse_in", "on_mouse_out", "on_left_click", "on_right_click", "on_left_down", "on_right_down",
+        "on_mouse_over",  "on_mouse_in",  "on_mouse_out",  "on_left_click",
+        "on_right_click", "on_left_down", "on_right_down",
     };
     static constexpr std::string_view kSetupKeyNames[] = {
         kMouseEventNames[kMouseOver], kMouseEventNames[kMouseIn],    kMouseEventNames[kMouseOut],
         kMouseEventNames[kLeftClick], kMouseEventNames[kRightClick], kMouseEventNames[kLeftDown],
-        kMouseEventNames[kRightDown], "relative_to",                 "follow_mouse",
-        "kill_timer",                 "alpha",
+        kMouseEventNames[kRightDown], "relative_to", "follow_mouse", "kill_timer", "alpha",
     };
     static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &GameClass::kSetupKeys};
 
@@ -75,6 +78,8 @@ private:
     void warnOfCallbacksThatNeverFire();
     void warnOfUnboundCallbacks() const;
     void warnOfUnsizedShape() const;
+    // The names of the events `chosen` picks, comma separated.
+    static std::string mouseEventNames(const std::function<bool(int event)>& chosen);
     void followTheMouse();
     void updateHighlight(float dt);
     void updateKillTimer(float dt);
