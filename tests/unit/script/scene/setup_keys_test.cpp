@@ -48,6 +48,9 @@ TEST_F(SetupKeys, OnlyKeysTheClassDoesNotReadAreNamed) {
         {"Layer():setup{solo_update = true, kill_timer = 1}", "Layer setup: unknown key \"kill_timer\""},
         // The array part of a table names no key.
         {"Layer():setup{1, 2}", ""},
+        // Any key with a text value names an animation; one with another value is a mistake.
+        {"AnimatedBitmapComponent():setup{walk = 'fps=10 ping', x = 1}", ""},
+        {"AnimatedBitmapComponent():setup{walk = 'ping', run = {}}", "AnimatedBitmapComponent setup: unknown key \"run\""},
     };
     for (const DefinitionCase& c : cases) {
         g_warnings.clear();
