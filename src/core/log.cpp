@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/config.h"
 #include "core/crash.h"
@@ -65,6 +66,16 @@ std::string ErrorText(const char* file, int line, const std::string& message) {
     return WithContext("ERROR AT " + std::string(SourceFileName(file)) + ", LINE " + std::to_string(line) + ":\n", message);
 }
 
+constexpr std::string_view kTracebackHeading = "stack traceback:";
+
+// A fatal error raised by an engine function under a script call is traced as a script
+// error is: in the log, since the box keeps to the error's own text.
+void WriteScriptTraceback(const std::string& message) {
+    if (message.find(kTracebackHeading) != std::string::npos) return;
+    const std::string traceback = CurrentScriptTraceback();
+    if (traceback.find(kTracebackHeading) != std::string::npos) WriteLine(traceback);
+}
+
 }  // namespace
 
 int LogPrintf(const char* format, ...) {
@@ -98,6 +109,7 @@ void LogError(const char* file, int line, const char* format, ...) {
     if (g_fatalErrorRedirect) g_fatalErrorRedirect(text);
     WriteLine(kErrorSeparator);
     WriteLine(text);
+    WriteScriptTraceback(message);
     if (ShowsMessageBoxes()) ShowMessageBox(text, "ERROR", MessageBoxKind::Error);
     // With neither a log nor a box the process would end without a word.
     else if (!g_config.create_log) std::fprintf(stderr, "%s\n", text.c_str());

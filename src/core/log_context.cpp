@@ -6,6 +6,7 @@
 namespace {
 
 std::atomic<ScriptPositionSource> g_source{nullptr};
+std::atomic<ScriptTracebackSource> g_tracebackSource{nullptr};
 thread_local const std::string* t_captured = nullptr;
 thread_local const LogSubject* t_subject = nullptr;
 
@@ -30,6 +31,13 @@ void SetScriptPositionSource(ScriptPositionSource source) { g_source.store(sourc
 std::string CurrentScriptPosition() {
     if (t_captured) return *t_captured;
     const ScriptPositionSource source = g_source.load();
+    return source ? source() : std::string();
+}
+
+void SetScriptTracebackSource(ScriptTracebackSource source) { g_tracebackSource.store(source); }
+
+std::string CurrentScriptTraceback() {
+    const ScriptTracebackSource source = g_tracebackSource.load();
     return source ? source() : std::string();
 }
 

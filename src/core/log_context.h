@@ -16,6 +16,12 @@ void SetScriptPositionSource(ScriptPositionSource source);
 // The captured position while one is set on this thread, else the source's.
 std::string CurrentScriptPosition();
 
+// The running script's stack traceback ("stack traceback:\n\t..."), which a fatal error
+// raised under a script call logs after its text; empty when no script function runs.
+using ScriptTracebackSource = std::string (*)();
+void SetScriptTracebackSource(ScriptTracebackSource source);
+std::string CurrentScriptTraceback();
+
 // While it lives, this thread's messages name `position` as their script position.
 class CapturedScriptPosition {
 public:

@@ -308,6 +308,7 @@ void LoadSpriteSheet(Texture* texture, const std::string& fileName) {
     const auto file = LoadStoredFile(fileName);
     if (!file) VELK_ERROR("Storage: LoadFile - file not found: %s", fileName.c_str());
     ParseSpriteSheet(texture, std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+    WarnOfSpritesOutsideImage(*texture, fileName);
 }
 
 void ReleaseUnusedTextures() {

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
+constexpr const char* kInterpolatedExpectation = "a number nor key frames";
 
 int PushNumbers(lua_State* L, std::initializer_list<float> numbers) {
     for (const float number : numbers) lua_pushnumber(L, number);
@@ -31,6 +32,8 @@ void ReadInterpolatedField(lua_State* L, const char* key, InterpolatedValue& val
         value.setImmediate(static_cast<float>(LuaTableGetNumber(L, key)));
     } else if (const char* spec = LuaTableGetString(L, key)) {
         value.parse(spec);
+    } else if (const int type = LuaTableFieldType(L, key); type != LUA_TNIL && type != LUA_TNONE) {
+        WarnOfIgnoredSetupValue(key, lua_typename(L, type), kInterpolatedExpectation);
     }
 }
 
@@ -39,13 +42,20 @@ void ReadInterpolatedArg(lua_State* L, int index, InterpolatedValue& value) {
         value.setImmediate(static_cast<float>(lua_tonumber(L, index)));
     } else if (lua_type(L, index) == LUA_TSTRING) {
         value.parse(lua_tostring(L, index));
+    } else if (!lua_isnoneornil(L, index)) {
+        WarnOfIgnoredArgument(L, index, kInterpolatedExpectation);
     }
+}
+
+int SetFromArgument(lua_State* L, InterpolatedValue& value) {
+    ReadInterpolatedArg(L, 2, value);
+    WarnOfExtraArguments(L, 2);
+    return 0;
 }
 
 template <InterpolatedValue GameClass::*Value>
 int GameClass::luaSetValue(lua_State* L) {
-    ReadInterpolatedArg(L, 2, this->*Value);
-    return 0;
+    return SetFromArgument(L, this->*Value);
 }
 
 template <InterpolatedValue GameClass::*Value>
@@ -117,20 +127,20 @@ void GameClass::registerMethods(lua_State* L) { LuaBinder<GameClass>::registerMe
 void GameClass::setup(lua_State* L) {
     // Texts are read once: a definition with a metatable may answer a check and the read
     // after it differently, and a null text must never reach a string.
-    if (const char* text = LuaTableGetString(L, "id")) id = text;
-    if (LuaTableIsBoolean(L, "enabled")) enabled = LuaTableGetBool(L, "enabled");
-    if (const char* method = LuaTableGetString(L, "on_kill")) {
+    if (const char* text = LuaTableGetString(L, kSetupKeys["id"])) id = text;
+    if (LuaTableIsBoolean(L, kSetupKeys["enabled"])) enabled = LuaTableGetBool(L, kSetupKeys["enabled"]);
+    if (const char* method = LuaTableGetString(L, kSetupKeys["on_kill"])) {
         onKill.method = method;
         onKill.forward = true;
     }
-    if (LuaTableIsNumber(L, "z")) z = static_cast<float>(LuaTableGetNumber(L, "z"));
-    ReadInterpolatedField(L, "x", x);
-    ReadInterpolatedField(L, "y", y);
-    ReadInterpolatedField(L, "angle", angle);
-    ReadInterpolatedField(L, "scale_x", scale_x);
-    ReadInterpolatedField(L, "scale_y", scale_y);
-    ReadInterpolatedField(L, "scale", scale_x);
-    ReadInterpolatedField(L, "scale", scale_y);
+    if (LuaTableIsNumber(L, kSetupKeys["z"])) z = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["z"]));
+    ReadInterpolatedField(L, kSetupKeys["x"], x);
+    ReadInterpolatedField(L, kSetupKeys["y"], y);
+    ReadInterpolatedField(L, kSetupKeys["angle"], angle);
+    ReadInterpolatedField(L, kSetupKeys["scale_x"], scale_x);
+    ReadInterpolatedField(L, kSetupKeys["scale_y"], scale_y);
+    ReadInterpolatedField(L, kSetupKeys["scale"], scale_x);
+    ReadInterpolatedField(L, kSetupKeys["scale"], scale_y);
 }
 
 void GameClass::finalizeSetup() {
@@ -261,6 +271,7 @@ int GameClass::runSetupStep(lua_State* L) {
         step->object->finalizeSetup();
     } else {
         lua_pushvalue(L, 2);
+        WarnOfUnknownSetupKeys(L, step->object->setupKeys(), step->object->takesTextKeys());
         step->object->setup(L);
     }
     step->object->updateAbsoluteValues();
@@ -364,6 +375,7 @@ int GameClass::luaSetZ(lua_State* L) {
 int GameClass::luaSetXy(lua_State* L) {
     ReadInterpolatedArg(L, 2, x);
     ReadInterpolatedArg(L, 3, y);
+    WarnOfExtraArguments(L, 3);
     return 0;
 }
 
@@ -371,12 +383,14 @@ int GameClass::luaSetXyz(lua_State* L) {
     ReadInterpolatedArg(L, 2, x);
     ReadInterpolatedArg(L, 3, y);
     z = LuaArgNumber(L, 4);
+    WarnOfExtraArguments(L, 4);
     return 0;
 }
 
 int GameClass::luaSetScale(lua_State* L) {
     ReadInterpolatedArg(L, 2, scale_x);
     ReadInterpolatedArg(L, 2, scale_y);
+    WarnOfExtraArguments(L, 2);
     return 0;
 }
 

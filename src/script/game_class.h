@@ -11,6 +11,7 @@
 #include "script/interpolated_value.h"
 #include "script/lua_binder.h"
 #include "script/lua_bound.h"
+#include "script/setup_keys.h"
 
 struct ScheduledCall {
     float elapsed;
@@ -29,10 +30,15 @@ struct Transform {
 // method argument. Anything else leaves the value as it was.
 void ReadInterpolatedField(lua_State* L, const char* key, InterpolatedValue& value);
 void ReadInterpolatedArg(lua_State* L, int index, InterpolatedValue& value);
+// A method's one value, argument 2; returns 0, the count of results.
+int SetFromArgument(lua_State* L, InterpolatedValue& value);
 
 class GameClass : public LuaClass {
 public:
     static constexpr const char* kClassName = "GameClass";
+    static constexpr std::string_view kSetupKeyNames[] = {"id", "enabled", "on_kill", "z",       "x",
+                                                          "y",  "angle",   "scale_x", "scale_y", "scale"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames};
     static const MethodEntry<GameClass> methods[];
 
     GameClass() = default;
@@ -41,6 +47,10 @@ public:
     void registerMethods(lua_State* L) override;
     // Reads the definition table on the stack top.
     virtual void setup(lua_State* L);
+    // What setup reads; a definition's other keys are mistakes, named in dev_mode.
+    virtual const SetupKeyList& setupKeys() const { return kSetupKeys; }
+    // True where every key with a text value means something to setup.
+    virtual bool takesTextKeys() const { return false; }
     virtual void finalizeSetup();
     virtual void updateInterpolators(float dt);
     virtual void kill();

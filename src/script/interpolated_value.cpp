@@ -7,7 +7,11 @@
 #include <list>
 #include <utility>
 
+#include "core/config.h"
+#include "core/log.h"
+#include "core/log_context.h"
 #include "core/string_utils.h"
+#include "core/warned_once.h"
 
 namespace {
 
@@ -22,6 +26,16 @@ uint8_t EasingWord(const std::string& token) {
 
 bool ReadKeyFrame(const std::string& token, float& time, float& value) {
     return std::sscanf(token.c_str(), "%f=%f", &time, &value) == 2;
+}
+
+// set_x('abc') reads as 0 with no word, and a word in the wrong place goes unused.
+void WarnOfUnknownToken(const std::string& spec, const std::string& token) {
+    if (token.empty() || !g_config.dev_mode) return;
+    static WarnedOnce warned;
+    if (warned.first(CurrentScriptPosition() + "\n" + token))
+        VELK_WARNING("Interpolated value \"%s\": \"%s\" is neither a key frame (time=value) nor an option before "
+                     "the first key frame (loop, ping, cosine, accelerate, decelerate): it is ignored",
+                     spec.c_str(), token.c_str());
 }
 
 long double Ease(uint8_t easing, long double u) {
@@ -70,7 +84,10 @@ void InterpolatedValue::parse(const std::string& spec) {
             if (const uint8_t easing = EasingWord(*token)) { t.easing = easing; continue; }
         }
         float time = 0, value = 0;
-        if (!ReadKeyFrame(*token, time, value)) continue;
+        if (!ReadKeyFrame(*token, time, value)) {
+            WarnOfUnknownToken(spec, *token);
+            continue;
+        }
         keyFrameRead = true;
         if (token->front() == '+') time += previousTime;
         uint8_t easing = kEasingDefault;

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "core/config.h"
 #include "core/log.h"
+#include "core/log_context.h"
+#include "core/warned_once.h"
 #include "graphics/hex_color.h"
 #include "script/lua_error_context.h"
 
@@ -70,12 +73,32 @@ float LuaArgNumber(lua_State* L, int index) {
 }
 
 float LuaArgNumberOr(lua_State* L, int index, float fallback) {
-    return lua_isnumber(L, index) ? static_cast<float>(lua_tonumber(L, index)) : fallback;
+    if (lua_isnumber(L, index)) return static_cast<float>(lua_tonumber(L, index));
+    if (!lua_isnoneornil(L, index)) WarnOfIgnoredArgument(L, index, "a number");
+    return fallback;
 }
 
 bool LuaArgBool(lua_State* L) {
     if (lua_type(L, 2) != LUA_TBOOLEAN) StopWithWrongArgument(L, 2, "a boolean", __LINE__);
     return lua_toboolean(L, 2);
+}
+
+void WarnOfIgnoredArgument(lua_State* L, int index, const char* expected) {
+    if (!g_config.dev_mode) return;
+    static WarnedOnce warned;
+    const std::string position = CurrentScriptPosition();
+    if (!warned.first(position + "\n" + std::to_string(index))) return;
+    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
+    VELK_WARNING("Argument %d is %s%s%s%s, not %s: it is ignored", index - 1, luaL_typename(L, index),
+                 text ? " \"" : "", text ? text : "", text ? "\"" : "", expected);
+}
+
+void WarnOfExtraArguments(lua_State* L, int lastIndex) {
+    const int given = lua_gettop(L);
+    if (given <= lastIndex || !g_config.dev_mode) return;
+    static WarnedOnce warned;
+    if (warned.first(CurrentScriptPosition()))
+        VELK_WARNING("%d arguments given where %d are read: the rest are ignored", given - 1, lastIndex - 1);
 }
 
 int PushBoolean(lua_State* L, bool value) {

@@ -198,13 +198,6 @@ bool PushField(lua_State* L, const char* field) {
     return true;
 }
 
-int FieldType(lua_State* L, const char* field) {
-    if (!PushField(L, field)) return LUA_TNONE;
-    const int type = lua_type(L, -1);
-    lua_pop(L, 1);
-    return type;
-}
-
 }  // namespace
 
 lua_State* LuaGetState() { return g_lua; }
@@ -377,8 +370,15 @@ void LuaUpdate(float dt) {
 
 bool LuaOnExit() { return CallEntryPoint("exit", "LuaOnExit", false); }
 
+int LuaTableFieldType(lua_State* L, const char* field) {
+    if (!PushField(L, field)) return LUA_TNONE;
+    const int type = lua_type(L, -1);
+    lua_pop(L, 1);
+    return type;
+}
+
 bool LuaTableHasValue(lua_State* L, const char* field) {
-    const int type = FieldType(L, field);
+    const int type = LuaTableFieldType(L, field);
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
@@ -389,7 +389,7 @@ bool LuaTableIsNumber(lua_State* L, const char* field) {
     return number;
 }
 
-bool LuaTableIsBoolean(lua_State* L, const char* field) { return FieldType(L, field) == LUA_TBOOLEAN; }
+bool LuaTableIsBoolean(lua_State* L, const char* field) { return LuaTableFieldType(L, field) == LUA_TBOOLEAN; }
 
 const char* LuaTableGetString(lua_State* L, const char* field) {
     // A number's text is kept here rather than in the state: once popped, the state

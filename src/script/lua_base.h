@@ -54,6 +54,8 @@ void LuaOnRegainedFocus();
 bool LuaOnExit();
 
 // Definition readers on the table at the top of the stack, which they leave in place.
+// The field's LUA_T* type; LUA_TNONE when it cannot be read.
+int LuaTableFieldType(lua_State* L, const char* field);
 bool LuaTableHasValue(lua_State* L, const char* field);
 bool LuaTableIsNumber(lua_State* L, const char* field);
 bool LuaTableIsBoolean(lua_State* L, const char* field);

@@ -65,7 +65,25 @@ int Describe(lua_State* L) {
     return 0;
 }
 
+// Under lua_cpcall, as Describe.
+int Trace(lua_State* L) {
+    auto* text = static_cast<std::string*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_pushliteral(L, "");
+    LuaTraceback(L);
+    CopyTop(L, *text);
+    return 0;
+}
+
 }  // namespace
+
+std::string LuaRunningTraceback(lua_State* L) {
+    std::string text;
+    if (lua_cpcall(L, Trace, &text) != 0) lua_pop(L, 1);
+    // debug.traceback leads with a line break after the empty message.
+    if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+    return text;
+}
 
 std::string LuaErrorContext(lua_State* L, const char* detail) {
     Request request{detail, {}};

@@ -15,3 +15,7 @@
 // Worked out under protection, so no script error jumps out through the caller's frames;
 // when even the first line cannot be made (memory), "?: <detail>".
 std::string LuaErrorContext(lua_State* L, const char* detail);
+
+// "stack traceback:\n..." from the running native function down, as script errors
+// carry it; empty when the scripts removed or broke debug.traceback. Under protection.
+std::string LuaRunningTraceback(lua_State* L);

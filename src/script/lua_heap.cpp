@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/log.h"
+#include "core/log_context.h"
 
 namespace {
 
@@ -46,7 +47,11 @@ void* LuaHeap::Reallocate(void* heap, void* block, std::size_t oldSize, std::siz
     try {
         return static_cast<LuaHeap*>(heap)->resize(block, oldSize, newSize);
     } catch (const std::bad_alloc&) {
-        if (block && newSize <= oldSize) VELK_ERROR("Out of memory while shrinking a block of the script state");
+        if (block && newSize <= oldSize) {
+            // No traceback: that would run the state from inside its own allocator.
+            SetScriptTracebackSource(nullptr);
+            VELK_ERROR("Out of memory while shrinking a block of the script state");
+        }
         return nullptr;
     }
 #endif

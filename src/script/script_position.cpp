@@ -5,6 +5,7 @@
 
 #include "core/log_context.h"
 #include "script/lua_base.h"
+#include "script/lua_error_context.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ std::string RunningScriptPosition() {
     if (std::this_thread::get_id() != g_scriptThread) return {};
     lua_State* L = RunningState();
     return L ? LuaScriptPosition(L, 0) : std::string();
+}
+
+std::string RunningScriptTraceback() {
+    if (std::this_thread::get_id() != g_scriptThread) return {};
+    lua_State* L = RunningState();
+    return L && !LuaScriptPosition(L, 0).empty() ? LuaRunningTraceback(L) : std::string();
 }
 
 }  // namespace
@@ -35,6 +42,7 @@ void InstallScriptPositionSource() {
     g_resumed.clear();  // a state closed before leaves none running
     g_scriptThread = std::this_thread::get_id();
     SetScriptPositionSource(RunningScriptPosition);
+    SetScriptTracebackSource(RunningScriptTraceback);
 }
 
 ResumedCoroutine::ResumedCoroutine(lua_State* coroutine) : mark_(g_resumed.size()) { g_resumed.push_back(coroutine); }

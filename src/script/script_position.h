@@ -2,8 +2,9 @@
 // Where the scripts stand, for the texts of warnings and fatal errors:
 //   LuaScriptPosition            "<script>:<line>" of the innermost script function at or
 //                                above a stack level, as tracebacks write it; empty when none
-//   InstallScriptPositionSource  lets the log name the line of the running script (on the
-//                                thread that installed it: the state is that thread's alone)
+//   InstallScriptPositionSource  lets the log name the line of the running script, and
+//                                trace its stack under a fatal error (on the thread that
+//                                installed it: the state is that thread's alone)
 //   ResumedCoroutine             while it lives, the coroutine runs in place of its resumer;
 //                                an error that jumps past one leaves it recorded, so where
 //                                such errors land and the game goes on, the record is cut

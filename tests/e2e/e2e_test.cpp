@@ -217,6 +217,45 @@ TEST_P(DevModeWarnings, SaidOnceInDevModeOnly) {
 INSTANTIATE_TEST_SUITE_P(E2e, DevModeWarnings, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "DevMode" : "Release"; });
 
+// Script mistakes that change nothing in what a release build says, each named with the
+// script line it came from: setup keys no class reads, a sprite past its image's edge,
+// mouse callbacks that can never fire (named with the line that set the object up, not
+// the draw's), and method arguments read as nothing. What converts ('12') is no mistake.
+class ScriptMistakes : public WarningsGame {};
+
+TEST_P(ScriptMistakes, SaidOnceInDevModeOnlyWithTheirLine) {
+    Lay("script_mistakes");
+    copy_.Write("data/sheet.png", EncodeImage(FixtureFormat::Png, 8, 8, 4, std::vector<uint8_t>(256, 0xFF)));
+    copy_.Write("data/sheet.txt", "inside 0 0 8 8 4 4\noutside 4 4 8 8 0 0\nleft -1 0 2 2 0 0\n");
+    Run("mistakes: 3 frames");
+    EXPECT_EQ(Count("mistakes: scale_x 12, x 0"), 1u) << Describe(result_);
+    // The log's lines end with CR LF; a warning's last line names the script line.
+    const auto at = [](int line) { return "\r\nat [string \"init.lua\"]:" + std::to_string(line); };
+    const std::vector<std::string> warnings = {
+        "GameObject setup: unknown key \"scael\" is ignored (a misspelt key reads as absent)" + at(15),
+        "BitmapComponent setup: unknown key \"alhpa\" is ignored (a misspelt key reads as absent)" + at(19),
+        "Sprite sheet sheet.txt: sprite \"outside\" (4 4 8 8) lies outside its image of 8 x 8 pixels" + at(19),
+        "Sprite sheet sheet.txt: sprite \"left\" (-1 0 2 2) lies outside its image of 8 x 8 pixels" + at(19),
+        "GameObject \"hero\" is drawn with on_mouse_in but was never given finalize_setup, so none of them fires" + at(15),
+        "GameObject \"hero\" has on_left_click but its BoxShapeComponent was never sized by prepare_components, so it "
+        "is never hit and none of them fires" +
+            at(15),
+        "Interpolated value \"abc\": \"abc\" is neither a key frame (time=value) nor an option before the first key "
+        "frame (loop, ping, cosine, accelerate, decelerate): it is ignored" +
+            at(25),
+        "2 arguments given where 1 are read: the rest are ignored" + at(26),
+        "Argument 1 is table, not a number nor key frames: it is ignored" + at(27),
+        "Interpolated value \"0=0 1=10 cosine loop\": \"loop\" is neither",
+        "setup key \"y\" is a table, not a number nor key frames: it is ignored" + at(29),
+        "Argument 1 is string \"wide\", not a number: it is ignored" + at(33),
+    };
+    ExpectEachOnceInDevMode(warnings);
+    EXPECT_EQ(Count("WARNING"), GetParam() ? warnings.size() : 0u) << Describe(result_);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, ScriptMistakes, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "DevMode" : "Release"; });
+
 // A scene drawn through the graphics API and the bitmap components, saved by the script's
 // own screenshot and read back here.
 class ScreenshotGame : public testing::Test {

@@ -152,23 +152,15 @@ constexpr luaL_Reg kFlatFunctions[] = {
 };
 
 // The script classes, in registration order.
-void RegisterClasses(lua_State* L) {
-    LuaBinder<Scene>::Register(L);
-    LuaBinder<Layer>::Register(L);
-    LuaBinder<GameObject>::Register(L);
-    LuaBinder<AnimatedBitmapComponent>::Register(L);
-    LuaBinder<BitmapComponent>::Register(L);
-    LuaBinder<BoxShapeComponent>::Register(L);
-    LuaBinder<CircleShapeComponent>::Register(L);
-    LuaBinder<MaskShapeComponent>::Register(L);
-    LuaBinder<TextComponent>::Register(L);
-    LuaBinder<ParticleComponent>::Register(L);
-    LuaBinder<ScriptComponent>::Register(L);
-    LuaBinder<RectangleComponent>::Register(L);
-    LuaBinder<FluidBoxComponent>::Register(L);
-    LuaBinder<AnimatedGridComponent>::Register(L);
-    LuaBinder<VideoPlayerComponent>::Register(L);
-}
+template <class... Class>
+struct ScriptClassList {
+    static void registerAll(lua_State* L) { (LuaBinder<Class>::Register(L), ...); }
+    static std::vector<const SetupKeyList*> setupKeys() { return {&Class::kSetupKeys...}; }
+};
+using ScriptClasses =
+    ScriptClassList<Scene, Layer, GameObject, AnimatedBitmapComponent, BitmapComponent, BoxShapeComponent,
+                    CircleShapeComponent, MaskShapeComponent, TextComponent, ParticleComponent, ScriptComponent,
+                    RectangleComponent, FluidBoxComponent, AnimatedGridComponent, VideoPlayerComponent>;
 
 void RegisterEngineTable(lua_State* L) {
     lua_newtable(L);
@@ -245,7 +237,7 @@ void DrawStatisticsLines() {
 
 void RegisterLuaApi() {
     lua_State* L = LuaGetState();
-    RegisterClasses(L);
+    ScriptClasses::registerAll(L);
     // A new state holds no bitmap handles and starts at the default font scale.
     ForgetBitmapHandles();
     ForgetEffectHandles();
@@ -301,3 +293,5 @@ void RenderScriptFrame() {
     const int gallery = GetDeveloperOverlay().galleryMode;
     if (gallery != 0) FontGallery(gallery == 2);
 }
+
+std::vector<const SetupKeyList*> ScriptClassSetupKeys() { return ScriptClasses::setupKeys(); }

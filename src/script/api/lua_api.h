@@ -4,6 +4,9 @@
 #include <lua.hpp>
 
 #include <span>
+#include <vector>
+
+#include "script/setup_keys.h"
 
 // Called once, after the libraries are open and before "init.lua" runs.
 void RegisterLuaApi();
@@ -19,3 +22,6 @@ void UpdateScriptFrame(float dt);
 // Per frame, inside the scene: the script's render, the statistics into `velk`, and
 // whatever the script left in the batch is drawn.
 void RenderScriptFrame();
+// The setup keys of every script class, one list a class as registered: className()
+// names the class, all() gives every key its definition table may hold.
+std::vector<const SetupKeyList*> ScriptClassSetupKeys();

@@ -11,6 +11,7 @@
 class AnimatedBitmapComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "AnimatedBitmapComponent";
+    static constexpr SetupKeyList kSetupKeys{kClassName, {}, &VisualComponent::kSetupKeys};
     static const MethodEntry<AnimatedBitmapComponent> methods[];
 
     struct Frame {
@@ -35,7 +36,10 @@ public:
     ~AnimatedBitmapComponent() override;
 
     void registerMethods(lua_State* L) override;
+    // Besides the keys of its list, every key with a text value names an animation.
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
+    bool takesTextKeys() const override { return true; }
     void update(float dt) override;
     void render() override;
 

@@ -21,13 +21,17 @@ int CountField(lua_State* L, const char* key, int fallback) {
 
 void AnimatedGridComponent::setup(lua_State* L) {
     BitmapComponent::setup(L);
-    const int rowCount = CountField(L, "rows", rows);
-    const int columnCount = CountField(L, "columns", columns);
-    const char* fx = LuaTableGetString(L, "fx");
+    const int rowCount = CountField(L, kSetupKeys["rows"], rows);
+    const int columnCount = CountField(L, kSetupKeys["columns"], columns);
+    const char* fx = LuaTableGetString(L, kSetupKeys["fx"]);
     if (fx && std::strcmp(fx, "bend") == 0) {
         effect = kBend;
-        bendRange = LuaTableIsNumber(L, "range") ? static_cast<float>(LuaTableGetNumber(L, "range")) : 5.0f;
-        bendSpeed = LuaTableIsNumber(L, "speed") ? static_cast<float>(LuaTableGetNumber(L, "speed")) : 3.0f;
+        bendRange = LuaTableIsNumber(L, kSetupKeys["range"])
+                        ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["range"]))
+                        : 5.0f;
+        bendSpeed = LuaTableIsNumber(L, kSetupKeys["speed"])
+                        ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["speed"]))
+                        : 3.0f;
     } else if (fx && std::strcmp(fx, "water") == 0) {
         effect = kWater;
     }

@@ -9,12 +9,15 @@
 class AnimatedGridComponent : public BitmapComponent {
 public:
     static constexpr const char* kClassName = "AnimatedGridComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"rows", "columns", "fx", "range", "speed"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &BitmapComponent::kSetupKeys};
 
     enum Effect { kNoEffect = 0, kBend = 1, kWater = 2 };
 
     AnimatedGridComponent() { id = "animated_grid"; }
 
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void update(float dt) override;
     void render() override;
 

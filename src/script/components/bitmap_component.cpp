@@ -43,9 +43,10 @@ void BitmapComponent::registerMethods(lua_State* L) {
 
 void BitmapComponent::setup(lua_State* L) {
     VisualComponent::setup(L);
-    const bool dither = LuaTableIsBoolean(L, "dither_16_bit") && LuaTableGetBool(L, "dither_16_bit");
-    if (const char* name = LuaTableGetString(L, "bitmap")) loadTexture(name, dither);
-    if (const char* sprite = LuaTableGetString(L, "sprite")) {
+    const bool dither =
+        LuaTableIsBoolean(L, kSetupKeys["dither_16_bit"]) && LuaTableGetBool(L, kSetupKeys["dither_16_bit"]);
+    if (const char* name = LuaTableGetString(L, kSetupKeys["bitmap"])) loadTexture(name, dither);
+    if (const char* sprite = LuaTableGetString(L, kSetupKeys["sprite"])) {
         spriteName = sprite;
         spriteResolved_ = false;
     }

@@ -13,6 +13,8 @@ void DrawComponentSprite(Texture* texture, const SpriteRect& sprite, const Trans
 class BitmapComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "BitmapComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"dither_16_bit", "bitmap", "sprite"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys};
     static const MethodEntry<BitmapComponent> methods[];
 
     BitmapComponent() { id = "bitmap"; }
@@ -20,6 +22,7 @@ public:
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void render() override;
 
     // Width, height and centre from the current sprite.

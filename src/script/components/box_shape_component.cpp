@@ -44,21 +44,21 @@ void BoxShapeComponent::registerMethods(lua_State* L) {
 void BoxShapeComponent::setup(lua_State* L) {
     ShapeComponent::setup(L);
     const auto number = [L](const char* key) { return static_cast<float>(LuaTableGetNumber(L, key)); };
-    const float cx = LuaTableIsNumber(L, "cx") ? number("cx") : 0;
-    const float cy = LuaTableIsNumber(L, "cy") ? number("cy") : 0;
-    if (LuaTableIsNumber(L, "w") && LuaTableIsNumber(L, "h")) {
+    const float cx = LuaTableIsNumber(L, kSetupKeys["cx"]) ? number(kSetupKeys["cx"]) : 0;
+    const float cy = LuaTableIsNumber(L, kSetupKeys["cy"]) ? number(kSetupKeys["cy"]) : 0;
+    if (LuaTableIsNumber(L, kSetupKeys["w"]) && LuaTableIsNumber(L, kSetupKeys["h"])) {
         x0 = 0 - cx;  // not -cx: a zero centre gives 0, never -0
         y0 = 0 - cy;
-        x1 = x0 + number("w");
-        y1 = y0 + number("h");
+        x1 = x0 + number(kSetupKeys["w"]);
+        y1 = y0 + number(kSetupKeys["h"]);
         autoFit = false;
     }
-    if (LuaTableIsNumber(L, "x0") && LuaTableIsNumber(L, "y0") && LuaTableIsNumber(L, "x1") &&
-        LuaTableIsNumber(L, "y1")) {
-        x0 = number("x0") - cx;
-        y0 = number("y0") - cy;
-        x1 = number("x1") - cx;
-        y1 = number("y1") - cy;
+    if (LuaTableIsNumber(L, kSetupKeys["x0"]) && LuaTableIsNumber(L, kSetupKeys["y0"]) &&
+        LuaTableIsNumber(L, kSetupKeys["x1"]) && LuaTableIsNumber(L, kSetupKeys["y1"])) {
+        x0 = number(kSetupKeys["x0"]) - cx;
+        y0 = number(kSetupKeys["y0"]) - cy;
+        x1 = number(kSetupKeys["x1"]) - cx;
+        y1 = number(kSetupKeys["y1"]) - cy;
         autoFit = false;
     }
 }

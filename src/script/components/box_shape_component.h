@@ -8,12 +8,15 @@
 class BoxShapeComponent : public ShapeComponent {
 public:
     static constexpr const char* kClassName = "BoxShapeComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"cx", "cy", "w", "h", "x0", "y0", "x1", "y1"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &ShapeComponent::kSetupKeys};
     static const MethodEntry<BoxShapeComponent> methods[];
 
     BoxShapeComponent() { id = "box_shape"; }
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void render() override;
     bool isPointInside(float px, float py) override;
     void fitToOwner() override;

@@ -34,8 +34,8 @@ void CircleShapeComponent::registerMethods(lua_State* L) {
 
 void CircleShapeComponent::setup(lua_State* L) {
     ShapeComponent::setup(L);
-    if (!LuaTableIsNumber(L, "radius")) return;
-    radius = static_cast<float>(LuaTableGetNumber(L, "radius"));
+    if (!LuaTableIsNumber(L, kSetupKeys["radius"])) return;
+    radius = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["radius"]));
     autoFit = false;
 }
 

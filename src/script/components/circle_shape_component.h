@@ -7,12 +7,15 @@
 class CircleShapeComponent : public ShapeComponent {
 public:
     static constexpr const char* kClassName = "CircleShapeComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"radius"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &ShapeComponent::kSetupKeys};
     static const MethodEntry<CircleShapeComponent> methods[];
 
     CircleShapeComponent();
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void render() override;
     bool isPointInside(float px, float py) override;
     void fitToOwner() override;

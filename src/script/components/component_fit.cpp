@@ -9,11 +9,12 @@
 #include "script/scene/game_object.h"
 
 void ComponentFit::read(lua_State* L) {
-    const char* text = LuaTableGetString(L, "fit_to_component");
+    const char* text = LuaTableGetString(L, kSetupKeys["fit_to_component"]);
     if (!text) return;
     on = true;
     target = text;
-    if (LuaTableIsNumber(L, "padding")) padding = static_cast<float>(LuaTableGetNumber(L, "padding"));
+    if (LuaTableIsNumber(L, kSetupKeys["padding"]))
+        padding = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["padding"]));
 }
 
 FitResult FitSize(const ComponentFit& fit, VisualComponent& box, float& width, float& height) {

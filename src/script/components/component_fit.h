@@ -10,10 +10,15 @@
 
 #include <lua.hpp>
 
+#include "script/setup_keys.h"
+
 class RootComponent;
 class VisualComponent;
 
 struct ComponentFit {
+    static constexpr std::string_view kSetupKeyNames[] = {"fit_to_component", "padding"};
+    static constexpr SetupKeyList kSetupKeys{"ComponentFit", kSetupKeyNames};
+
     bool on = false;
     std::string target;  // a component id, or "*" for all the object's components
     float padding = 0;

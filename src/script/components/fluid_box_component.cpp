@@ -37,9 +37,9 @@ void FluidBoxComponent::registerMethods(lua_State* L) {
 
 void FluidBoxComponent::setup(lua_State* L) {
     VisualComponent::setup(L);
-    if (LuaTableIsBoolean(L, "mirror_x")) mirrorX = LuaTableGetBool(L, "mirror_x");
-    if (LuaTableIsBoolean(L, "mirror_y")) mirrorY = LuaTableGetBool(L, "mirror_y");
-    if (const char* name = LuaTableGetString(L, "bitmap")) texture_.reset(LoadTexture(name));
+    if (LuaTableIsBoolean(L, kSetupKeys["mirror_x"])) mirrorX = LuaTableGetBool(L, kSetupKeys["mirror_x"]);
+    if (LuaTableIsBoolean(L, kSetupKeys["mirror_y"])) mirrorY = LuaTableGetBool(L, kSetupKeys["mirror_y"]);
+    if (const char* name = LuaTableGetString(L, kSetupKeys["bitmap"])) texture_.reset(LoadTexture(name));
     if (!texture_) VELK_ERROR("FluidBoxComponent is missing texture definition\n");
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row) loadPatch(kPatchSprites[column][row], column, row);
@@ -53,13 +53,13 @@ void FluidBoxComponent::setup(lua_State* L) {
     areaOffsetY = std::floor(static_cast<float>(texture_->height) * av0);
     width = areaWidth;
     height = areaHeight;
-    if (LuaTableIsNumber(L, "w")) width = static_cast<float>(LuaTableGetNumber(L, "w"));
-    if (LuaTableIsNumber(L, "h")) height = static_cast<float>(LuaTableGetNumber(L, "h"));
+    if (LuaTableIsNumber(L, kSetupKeys["w"])) width = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["w"]));
+    if (LuaTableIsNumber(L, kSetupKeys["h"])) height = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["h"]));
     fit.read(L);
     layout();
-    if (LuaTableIsNumber(L, "cx") && LuaTableIsNumber(L, "cy")) {
-        centerX = static_cast<float>(LuaTableGetNumber(L, "cx"));
-        centerY = static_cast<float>(LuaTableGetNumber(L, "cy"));
+    if (LuaTableIsNumber(L, kSetupKeys["cx"]) && LuaTableIsNumber(L, kSetupKeys["cy"])) {
+        centerX = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["cx"]));
+        centerY = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["cy"]));
     } else {
         // The area's pivot at the laid-out size; an area of no size has its centre at 0.
         centerX = areaWidth > 0 ? std::floor(width * area.pivotX / areaWidth) : 0;

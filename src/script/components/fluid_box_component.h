@@ -9,6 +9,9 @@
 class FluidBoxComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "FluidBoxComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"mirror_x", "mirror_y", "bitmap", "w", "h", "cx", "cy"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys,
+                                             &ComponentFit::kSetupKeys};
     static const MethodEntry<FluidBoxComponent> methods[];
 
     struct Patch {
@@ -22,6 +25,7 @@ public:
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void render() override;
     // Only fits: the box is placed by its own transform, not relative_to.
     void prepare() override;

@@ -42,9 +42,11 @@ void MaskShapeComponent::registerMethods(lua_State* L) {
 
 void MaskShapeComponent::setup(lua_State* L) {
     ShapeComponent::setup(L);
-    const float cx = LuaTableIsNumber(L, "cx") ? static_cast<float>(LuaTableGetNumber(L, "cx")) : 0;
-    const float cy = LuaTableIsNumber(L, "cy") ? static_cast<float>(LuaTableGetNumber(L, "cy")) : 0;
-    const char* name = LuaTableGetString(L, "mask");
+    const float cx =
+        LuaTableIsNumber(L, kSetupKeys["cx"]) ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["cx"])) : 0;
+    const float cy =
+        LuaTableIsNumber(L, kSetupKeys["cy"]) ? static_cast<float>(LuaTableGetNumber(L, kSetupKeys["cy"])) : 0;
+    const char* name = LuaTableGetString(L, kSetupKeys["mask"]);
     if (!name) VELK_ERROR("Mask not found: %s", "nil");
     // Loaded before the old one goes, so setting the same mask again keeps it alive.
     CollisionMask* mask = CollisionMask_Load(name, kMaskRed);

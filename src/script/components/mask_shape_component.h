@@ -7,6 +7,8 @@
 class MaskShapeComponent : public ShapeComponent {
 public:
     static constexpr const char* kClassName = "MaskShapeComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"cx", "cy", "mask"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &ShapeComponent::kSetupKeys};
     static const MethodEntry<MaskShapeComponent> methods[];
 
     MaskShapeComponent();
@@ -14,6 +16,7 @@ public:
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void render() override;
     // Placed relative_to, never fitted.
     void prepare() override { RootComponent::prepare(); }

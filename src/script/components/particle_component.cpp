@@ -30,14 +30,15 @@ void ParticleComponent::registerMethods(lua_State* L) {
 
 void ParticleComponent::setup(lua_State* L) {
     VisualComponent::setup(L);
-    const char* name = LuaTableGetString(L, "particle");
+    const char* name = LuaTableGetString(L, kSetupKeys["particle"]);
     if (name) {
         system_ = ParticleSystem_Load(name);
         if (system_) ParticleSystem_SetPosition(*system_, 0, 0);
     }
     if (!system_) VELK_ERROR("Particle component is missing particle FX definition (%s)\n", name ? name : "nil");
-    if (LuaTableIsBoolean(L, "kill_when_finished")) killWhenFinished = LuaTableGetBool(L, "kill_when_finished");
-    if (const char* function = LuaTableGetString(L, "on_finished")) {
+    if (LuaTableIsBoolean(L, kSetupKeys["kill_when_finished"]))
+        killWhenFinished = LuaTableGetBool(L, kSetupKeys["kill_when_finished"]);
+    if (const char* function = LuaTableGetString(L, kSetupKeys["on_finished"])) {
         onFinished.forward = true;
         onFinished.method = function;
     }

@@ -8,12 +8,15 @@
 class ParticleComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "ParticleComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"particle", "kill_when_finished", "on_finished"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys};
     static const MethodEntry<ParticleComponent> methods[];
 
     ParticleComponent() { id = "particle"; }
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void finalizeSetup() override;
     void update(float dt) override;
     void render() override;

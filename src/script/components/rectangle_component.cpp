@@ -17,11 +17,11 @@ void RectangleComponent::registerMethods(lua_State* L) {
 void RectangleComponent::setup(lua_State* L) {
     VisualComponent::setup(L);
     const auto number = [L](const char* key) { return static_cast<float>(LuaTableGetNumber(L, key)); };
-    if (LuaTableIsNumber(L, "cx")) centerX = number("cx");
-    if (LuaTableIsNumber(L, "cy")) centerY = number("cy");
-    if (LuaTableIsNumber(L, "w") && LuaTableIsNumber(L, "h")) {
-        width = number("w");
-        height = number("h");
+    if (LuaTableIsNumber(L, kSetupKeys["cx"])) centerX = number(kSetupKeys["cx"]);
+    if (LuaTableIsNumber(L, kSetupKeys["cy"])) centerY = number(kSetupKeys["cy"]);
+    if (LuaTableIsNumber(L, kSetupKeys["w"]) && LuaTableIsNumber(L, kSetupKeys["h"])) {
+        width = number(kSetupKeys["w"]);
+        height = number(kSetupKeys["h"]);
     }
     fit.read(L);
 }

@@ -7,12 +7,16 @@
 class RectangleComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "RectangleComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"cx", "cy", "w", "h"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys,
+                                             &ComponentFit::kSetupKeys};
     static const MethodEntry<RectangleComponent> methods[];
 
     RectangleComponent() { id = "rectangle"; }
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void render() override;
     // Only fits: the box is placed by its own transform, not relative_to.
     void prepare() override;

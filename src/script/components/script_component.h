@@ -6,6 +6,7 @@
 class ScriptComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "ScriptComponent";
+    static constexpr SetupKeyList kSetupKeys{kClassName, {}, &VisualComponent::kSetupKeys};
 
     ScriptComponent() { id = "script"; }
 

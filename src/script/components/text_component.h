@@ -10,12 +10,15 @@
 class TextComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "TextComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"font", "align", "max_width", "max_height", "text"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys};
     static const MethodEntry<TextComponent> methods[];
 
     TextComponent() { id = "text"; }
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void prerender() override;
     void render() override;
     // relative_to, then the measurement.

@@ -22,11 +22,13 @@ void VideoPlayerComponent::registerMethods(lua_State* L) {
 
 void VideoPlayerComponent::setup(lua_State* L) {
     VisualComponent::setup(L);
-    if (LuaTableIsBoolean(L, "loop")) loop = LuaTableGetBool(L, "loop");
-    if (LuaTableIsBoolean(L, "alpha_channel")) alphaChannel = LuaTableGetBool(L, "alpha_channel");
-    if (LuaTableIsNumber(L, "width")) width = static_cast<float>(LuaTableGetNumber(L, "width"));
-    if (LuaTableIsNumber(L, "height")) height = static_cast<float>(LuaTableGetNumber(L, "height"));
-    if (const char* name = LuaTableGetString(L, "video")) openVideo(name);
+    if (LuaTableIsBoolean(L, kSetupKeys["loop"])) loop = LuaTableGetBool(L, kSetupKeys["loop"]);
+    if (LuaTableIsBoolean(L, kSetupKeys["alpha_channel"]))
+        alphaChannel = LuaTableGetBool(L, kSetupKeys["alpha_channel"]);
+    if (LuaTableIsNumber(L, kSetupKeys["width"])) width = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["width"]));
+    if (LuaTableIsNumber(L, kSetupKeys["height"]))
+        height = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["height"]));
+    if (const char* name = LuaTableGetString(L, kSetupKeys["video"])) openVideo(name);
     if (!texture) VELK_ERROR("VideoPlayerComponent is missing video definition\n");
 }
 

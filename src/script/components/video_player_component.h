@@ -9,6 +9,8 @@
 class VideoPlayerComponent : public VisualComponent {
 public:
     static constexpr const char* kClassName = "VideoPlayerComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"loop", "alpha_channel", "width", "height", "video"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &VisualComponent::kSetupKeys};
     static const MethodEntry<VideoPlayerComponent> methods[];
 
     VideoPlayerComponent() { id = "video_player"; }
@@ -16,6 +18,7 @@ public:
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void update(float dt) override;
     void render() override;
 

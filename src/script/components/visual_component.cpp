@@ -56,18 +56,19 @@ void VisualComponent::registerMethods(lua_State* L) {
 
 void VisualComponent::setup(lua_State* L) {
     RootComponent::setup(L);
-    if (LuaTableIsBoolean(L, "mouse_highlight")) mouseHighlight = LuaTableGetBool(L, "mouse_highlight");
-    ReadInterpolatedField(L, "alpha", alpha);
-    if (const char* text = LuaTableGetString(L, "color")) setColor(text);
-    if (const char* word = LuaTableGetString(L, "blending")) setBlending(word);
-    if (LuaTableHasValue(L, "blending_src") && LuaTableHasValue(L, "blending_dst")) {
-        blendSrc = ParseBlendFactor(LuaTableGetString(L, "blending_src"));
-        blendDst = ParseBlendFactor(LuaTableGetString(L, "blending_dst"));
+    if (LuaTableIsBoolean(L, kSetupKeys["mouse_highlight"]))
+        mouseHighlight = LuaTableGetBool(L, kSetupKeys["mouse_highlight"]);
+    ReadInterpolatedField(L, kSetupKeys["alpha"], alpha);
+    if (const char* text = LuaTableGetString(L, kSetupKeys["color"])) setColor(text);
+    if (const char* word = LuaTableGetString(L, kSetupKeys["blending"])) setBlending(word);
+    if (LuaTableHasValue(L, kSetupKeys["blending_src"]) && LuaTableHasValue(L, kSetupKeys["blending_dst"])) {
+        blendSrc = ParseBlendFactor(LuaTableGetString(L, kSetupKeys["blending_src"]));
+        blendDst = ParseBlendFactor(LuaTableGetString(L, kSetupKeys["blending_dst"]));
         explicitFactors = true;
     }
-    if (LuaTableHasValue(L, "alpha_test_function"))
-        alphaTestFunction = ParseCompareFunc(LuaTableGetString(L, "alpha_test_function"));
-    ReadInterpolatedField(L, "alpha_test_value", alphaTestValue);
+    if (LuaTableHasValue(L, kSetupKeys["alpha_test_function"]))
+        alphaTestFunction = ParseCompareFunc(LuaTableGetString(L, kSetupKeys["alpha_test_function"]));
+    ReadInterpolatedField(L, kSetupKeys["alpha_test_value"], alphaTestValue);
 }
 
 void VisualComponent::setColor(const char* text) {
@@ -119,10 +120,7 @@ void VisualComponent::endRender() {
     if (alphaTestFunction != kCompareAlways) SetAlphaTest(kCompareAlways, 0);
 }
 
-int VisualComponent::luaSetAlpha(lua_State* L) {
-    ReadInterpolatedArg(L, 2, alpha);
-    return 0;
-}
+int VisualComponent::luaSetAlpha(lua_State* L) { return SetFromArgument(L, alpha); }
 
 int VisualComponent::luaAlpha(lua_State* L) { return PushNumber(L, alpha.value()); }
 int VisualComponent::luaAlphaAbs(lua_State* L) { return PushNumber(L, effectiveAlpha()); }
@@ -166,9 +164,6 @@ int VisualComponent::luaIsAlphaInterpolating(lua_State* L) {
     return 1;
 }
 
-int VisualComponent::luaSetAlphaTestValue(lua_State* L) {
-    ReadInterpolatedArg(L, 2, alphaTestValue);
-    return 0;
-}
+int VisualComponent::luaSetAlphaTestValue(lua_State* L) { return SetFromArgument(L, alphaTestValue); }
 
 int VisualComponent::luaAlphaTestValue(lua_State* L) { return PushNumber(L, alphaTestValue.value()); }

@@ -10,10 +10,15 @@
 class VisualComponent : public RootComponent {
 public:
     static constexpr const char* kClassName = "VisualComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {
+        "mouse_highlight",     "alpha",           "color", "blending", "blending_src", "blending_dst",
+        "alpha_test_function", "alpha_test_value"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &RootComponent::kSetupKeys};
     static const MethodEntry<VisualComponent> methods[];
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void updateInterpolators(float dt) override;
     bool getBounds(Bounds& bounds) override;
 

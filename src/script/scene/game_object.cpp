@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <string>
 
 #include "core/config.h"
 #include "core/input.h"
 #include "core/log.h"
+#include "core/log_context.h"
 #include "core/warned_once.h"
 #include "script/lua_base.h"
 #include "script/scene/layer.h"
@@ -22,10 +24,6 @@ constexpr float kHighlightFloor = 0.1f;
 
 }  // namespace
 
-const char* const GameObject::kMouseEventNames[kMouseEventCount] = {
-    "on_mouse_over", "on_mouse_in", "on_mouse_out", "on_left_click", "on_right_click", "on_left_down", "on_right_down",
-};
-
 const MethodEntry<GameObject> GameObject::methods[] = {
     {"attach_component", &GameObject::luaAttachComponent},
     {"component", &GameObject::luaComponent},
@@ -39,6 +37,10 @@ const MethodEntry<GameObject> GameObject::methods[] = {
     {"is_alpha_interpolating", &GameObject::luaIsAlphaInterpolating},
     {nullptr, nullptr},
 };
+
+GameObject::GameObject() {
+    if (g_config.dev_mode) origin_ = CurrentScriptPosition();
+}
 
 // The object is whole while its on_destroy and its components' run; it lets go of its
 // layer last. Deletions the scripts ask for meanwhile wait until it is gone.
@@ -57,6 +59,7 @@ void GameObject::registerMethods(lua_State* L) {
 }
 
 void GameObject::setup(lua_State* L) {
+    if (g_config.dev_mode) origin_ = CurrentScriptPosition();
     GameClass::setup(L);
     for (int event = 0; event < kMouseEventCount; ++event) {
         const char* method = LuaTableGetString(L, kMouseEventNames[event]);  // read once (see GameClass::setup)
@@ -65,22 +68,22 @@ void GameObject::setup(lua_State* L) {
         mouseCallbacks[event].forward = true;
     }
     // A removed layer places nothing relative to its objects: they may go in any order.
-    if (LuaTableHasValue(L, "relative_to") && layer && !layer->leaving) {
-        if (GameObject* parent = layer->objects.findById(LuaTableGetString(L, "relative_to")))
+    if (LuaTableHasValue(L, kSetupKeys["relative_to"]) && layer && !layer->leaving) {
+        if (GameObject* parent = layer->objects.findById(LuaTableGetString(L, kSetupKeys["relative_to"])))
             transformParent = parent;
     }
     if (!transformParent && layer) transformParent = layer;
-    if (LuaTableIsBoolean(L, "follow_mouse")) followMouse = LuaTableGetBool(L, "follow_mouse");
-    if (LuaTableIsNumber(L, "kill_timer")) {
-        killTimer = static_cast<float>(LuaTableGetNumber(L, "kill_timer"));
+    if (LuaTableIsBoolean(L, kSetupKeys["follow_mouse"])) followMouse = LuaTableGetBool(L, kSetupKeys["follow_mouse"]);
+    if (LuaTableIsNumber(L, kSetupKeys["kill_timer"])) {
+        killTimer = static_cast<float>(LuaTableGetNumber(L, kSetupKeys["kill_timer"]));
         killTimerActive = true;
     }
-    ReadInterpolatedField(L, "alpha", alpha);
+    ReadInterpolatedField(L, kSetupKeys["alpha"], alpha);
 }
 
 void GameObject::finalizeSetup() {
     GameClass::finalizeSetup();
-    callbacksChecked_ = true;
+    finalized_ = true;
     for (int event = 0; event < kMouseEventCount; ++event)
         if (hasLuaFunction(kMouseEventNames[event])) mouseCallbacks[event].bound = true;
     if (hasLuaFunction("on_update")) onUpdateBound = true;
@@ -157,23 +160,49 @@ void GameObject::prerender() {
     });
 }
 
+void GameObject::warnOfCallbacksThatNeverFire() {
+    drawnBefore_ = true;
+    if (!g_config.dev_mode) return;
+    // The draw is far from the mistake: the line that made the object is nearer.
+    const CapturedScriptPosition madeAt(origin_);
+    if (!finalized_) warnOfUnboundCallbacks();
+    if (shape && shape->waitsForPrepare()) warnOfUnsizedShape();
+}
+
 // Only finalize_setup binds an object's own callbacks: without it they never fire, which
 // a developer would otherwise have to guess. Said once per object id.
-void GameObject::warnOfUnboundCallbacks() {
-    callbacksChecked_ = true;
-    if (!g_config.dev_mode) return;
-    std::string names;
-    for (const char* name : kMouseEventNames)
-        if (hasLuaFunction(name)) names += (names.empty() ? "" : ", ") + std::string(name);
+void GameObject::warnOfUnboundCallbacks() const {
+    const std::string names = mouseEventNames([this](int event) { return hasLuaFunction(kMouseEventNames[event]); });
     static WarnedOnce warned;
     if (!names.empty() && warned.first(id))
         VELK_WARNING("GameObject \"%s\" is drawn with %s but was never given finalize_setup, so none of them fires",
                      id.c_str(), names.c_str());
 }
 
+// A shape that fits its object is sized only by prepare_components: until then it covers
+// nothing and the object's mouse callbacks never fire. Said once per object id.
+void GameObject::warnOfUnsizedShape() const {
+    const std::string names = mouseEventNames([this](int event) {
+        const ScriptCallback& callback = mouseCallbacks[event];
+        return callback.bound || callback.forward;
+    });
+    static WarnedOnce warned;
+    if (!names.empty() && warned.first(id))
+        VELK_WARNING("GameObject \"%s\" has %s but its %s was never sized by prepare_components, so it is never "
+                     "hit and none of them fires",
+                     id.c_str(), names.c_str(), shape->setupKeys().className());
+}
+
+std::string GameObject::mouseEventNames(const std::function<bool(int event)>& chosen) {
+    std::string names;
+    for (int event = 0; event < kMouseEventCount; ++event)
+        if (chosen(event)) names += (names.empty() ? "" : ", ") + std::string(kMouseEventNames[event]);
+    return names;
+}
+
 void GameObject::render() {
     const SceneWalk walk;
-    if (!callbacksChecked_) warnOfUnboundCallbacks();
+    if (!drawnBefore_) warnOfCallbacksThatNeverFire();
     updateAbsoluteValues();
     components.forEach([](RootComponent* component) {
         if (component->enabled && !component->dead) component->render();
@@ -244,10 +273,7 @@ int GameObject::luaSetKillTimer(lua_State* L) {
     return 0;
 }
 
-int GameObject::luaSetAlpha(lua_State* L) {
-    ReadInterpolatedArg(L, 2, alpha);
-    return 0;
-}
+int GameObject::luaSetAlpha(lua_State* L) { return SetFromArgument(L, alpha); }
 
 int GameObject::luaAlpha(lua_State* L) {
     lua_pushnumber(L, alpha.value());

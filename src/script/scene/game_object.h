@@ -1,6 +1,9 @@
 #pragma once
 // The unit scripts place on a layer: an animatable container of components with an
 // alpha, mouse callbacks, a kill timer and a follow-the-mouse mode.
+#include <functional>
+#include <string>
+
 #include "script/game_class.h"
 #include "script/scene/child_list.h"
 
@@ -24,13 +27,24 @@ class GameObject : public GameClass {
 public:
     static constexpr const char* kClassName = "GameObject";
     static const MethodEntry<GameObject> methods[];
-    static const char* const kMouseEventNames[kMouseEventCount];
+    // The mouse callbacks, which a definition may also name as keys.
+    static constexpr const char* kMouseEventNames[kMouseEventCount] = {
+        "on_mouse_over",  "on_mouse_in",  "on_mouse_out",  "on_left_click",
+        "on_right_click", "on_left_down", "on_right_down",
+    };
+    static constexpr std::string_view kSetupKeyNames[] = {
+        kMouseEventNames[kMouseOver], kMouseEventNames[kMouseIn],    kMouseEventNames[kMouseOut],
+        kMouseEventNames[kLeftClick], kMouseEventNames[kRightClick], kMouseEventNames[kLeftDown],
+        kMouseEventNames[kRightDown], "relative_to", "follow_mouse", "kill_timer", "alpha",
+    };
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &GameClass::kSetupKeys};
 
-    GameObject() = default;
+    GameObject();
     ~GameObject() override;
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void finalizeSetup() override;
     void updateInterpolators(float dt) override;
     void kill() override;
@@ -59,8 +73,13 @@ public:
     ScriptCallback mouseCallbacks[kMouseEventCount];
 
 private:
-    // In dev_mode, at the first draw: own mouse callbacks that finalize_setup never bound.
-    void warnOfUnboundCallbacks();
+    // In dev_mode, at the first draw: mouse callbacks that can never fire, named with the
+    // line that made or set up the object.
+    void warnOfCallbacksThatNeverFire();
+    void warnOfUnboundCallbacks() const;
+    void warnOfUnsizedShape() const;
+    // The names of the events `chosen` picks, comma separated.
+    static std::string mouseEventNames(const std::function<bool(int event)>& chosen);
     void followTheMouse();
     void updateHighlight(float dt);
     void updateKillTimer(float dt);
@@ -80,6 +99,8 @@ private:
     int luaAlphaAbs(lua_State* L);
     int luaIsAlphaInterpolating(lua_State* L);
 
-    // Drawn or finalized before: nothing left to warn of.
-    bool callbacksChecked_ = false;
+    bool drawnBefore_ = false;
+    bool finalized_ = false;
+    // dev_mode only: the script line that made the object, or last set it up.
+    std::string origin_;
 };

@@ -69,8 +69,9 @@ void Layer::registerMethods(lua_State* L) {
 
 void Layer::setup(lua_State* L) {
     GameClass::setup(L);
-    if (LuaTableIsBoolean(L, "solo_update") && LuaTableGetBool(L, "solo_update") && scene) scene->soloLayer = this;
-    ReadInterpolatedField(L, "alpha", alpha);
+    if (LuaTableIsBoolean(L, kSetupKeys["solo_update"]) && LuaTableGetBool(L, kSetupKeys["solo_update"]) && scene)
+        scene->soloLayer = this;
+    ReadInterpolatedField(L, kSetupKeys["alpha"], alpha);
 }
 
 void Layer::finalizeSetup() {
@@ -260,10 +261,7 @@ int Layer::luaLockUpdate(lua_State* L) {
 
 int Layer::luaIsUpdateLocked(lua_State* L) { return PushBoolean(L, updateLocked); }
 
-int Layer::luaSetAlpha(lua_State* L) {
-    ReadInterpolatedArg(L, 2, alpha);
-    return 0;
-}
+int Layer::luaSetAlpha(lua_State* L) { return SetFromArgument(L, alpha); }
 
 int Layer::luaAlpha(lua_State* L) {
     lua_pushnumber(L, alpha.value());

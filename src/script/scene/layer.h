@@ -13,6 +13,8 @@ struct InputEvent;
 class Layer : public GameClass {
 public:
     static constexpr const char* kClassName = "Layer";
+    static constexpr std::string_view kSetupKeyNames[] = {"solo_update", "alpha"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &GameClass::kSetupKeys};
     static const MethodEntry<Layer> methods[];
 
     Layer();
@@ -20,6 +22,7 @@ public:
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void finalizeSetup() override;
     void updateInterpolators(float dt) override;
     void kill() override;

@@ -17,8 +17,10 @@ void RootComponent::registerMethods(lua_State* L) {
 
 void RootComponent::setup(lua_State* L) {
     GameClass::setup(L);
-    if (LuaTableIsBoolean(L, "exclude_from_shape")) excludeFromShape = LuaTableGetBool(L, "exclude_from_shape");
-    if (const char* id = LuaTableGetString(L, "relative_to")) relativeTo = id;  // read once (see GameClass::setup)
+    if (LuaTableIsBoolean(L, kSetupKeys["exclude_from_shape"]))
+        excludeFromShape = LuaTableGetBool(L, kSetupKeys["exclude_from_shape"]);
+    if (const char* id = LuaTableGetString(L, kSetupKeys["relative_to"]))
+        relativeTo = id;  // read once (see GameClass::setup)
 }
 
 Layer* RootComponent::ownerLayer() const { return owner ? owner->layer : nullptr; }

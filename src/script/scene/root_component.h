@@ -16,12 +16,15 @@ struct Bounds {
 class RootComponent : public GameClass {
 public:
     static constexpr const char* kClassName = "RootComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"exclude_from_shape", "relative_to"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &GameClass::kSetupKeys};
     static const MethodEntry<RootComponent> methods[];
 
     RootComponent() { id = "component"; }
 
     void registerMethods(lua_State* L) override;
     void setup(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
     void kill() override;
 
     virtual void update(float) {}

@@ -12,12 +12,14 @@ class Layer;
 class Scene : public GameClass {
 public:
     static constexpr const char* kClassName = "Scene";
+    static constexpr SetupKeyList kSetupKeys{kClassName, {}, &GameClass::kSetupKeys};
     static const MethodEntry<Scene> methods[];
 
     Scene();
     ~Scene() override;
 
     void registerMethods(lua_State* L) override;
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
 
     void update(float dt);
     void render();

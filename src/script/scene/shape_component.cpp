@@ -31,7 +31,7 @@ void ShapeComponent::registerMethods(lua_State* L) {
 
 void ShapeComponent::setup(lua_State* L) {
     RootComponent::setup(L);
-    if (LuaTableIsBoolean(L, "pass_through")) passThrough = LuaTableGetBool(L, "pass_through");
+    if (LuaTableIsBoolean(L, kSetupKeys["pass_through"])) passThrough = LuaTableGetBool(L, kSetupKeys["pass_through"]);
 }
 
 void ShapeComponent::attachTo(GameObject* object) {

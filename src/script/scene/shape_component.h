@@ -6,6 +6,8 @@
 class ShapeComponent : public RootComponent {
 public:
     static constexpr const char* kClassName = "ShapeComponent";
+    static constexpr std::string_view kSetupKeyNames[] = {"pass_through"};
+    static constexpr SetupKeyList kSetupKeys{kClassName, kSetupKeyNames, &RootComponent::kSetupKeys};
     static const MethodEntry<ShapeComponent> methods[];
 
     ShapeComponent() = default;
@@ -14,13 +16,19 @@ public:
     void registerMethods(lua_State* L) override;
     // The keys every shape reads: the component's own, then "pass_through".
     void setup(lua_State* L) override;
-    void prepare() override { fitToOwner(); }
+    const SetupKeyList& setupKeys() const override { return kSetupKeys; }
+    void prepare() override {
+        prepared_ = true;
+        fitToOwner();
+    }
     // Also becomes the owner's shape, replacing any shape attached before.
     void attachTo(GameObject* object) override;
 
     virtual bool isPointInside(float x, float y) = 0;
     virtual void fitToOwner() = 0;
     bool isPassThrough() const { return passThrough; }
+    // It fits its object and was never prepared: it covers nothing yet.
+    bool waitsForPrepare() const { return autoFit && !prepared_; }
 
     bool autoFit = true;
     bool passThrough = false;
@@ -37,6 +45,8 @@ protected:
     void drawBoxOverlay(float x0, float y0, float x1, float y1, const float* idle);
 
 private:
+    bool prepared_ = false;
+
     int luaPointInside(lua_State* L);
     int luaIsPassThrough(lua_State* L);
     int luaSetPassThrough(lua_State* L);
