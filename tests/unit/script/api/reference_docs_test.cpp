@@ -60,6 +60,16 @@ TEST(ReferenceNames, ASectionEndsAtTheNextHeadingOfItsLevelOrAbove) {
     EXPECT_TRUE(Section(markdown, "### Missing").empty());
 }
 
+TEST(ReferenceNames, SetupKeysAreTheRowsUnderAClassHeading) {
+    const std::string markdown =
+        "## Callbacks\n| `on_update(self, dt)` | Layer |\n"
+        "## Every object (GameClass)\n| `x` | number |\n### `GameClass:set_x(x)`\n| `value` | number |\n"
+        "## Layer\n| `alpha` | number |\n"
+        "## Two words\n| `loop` | word |\n";
+    EXPECT_EQ(SetupKeyRows(markdown),
+              (std::set<MethodName>{{"GameClass", "x"}, {"Layer", "alpha"}}));
+}
+
 TEST(ReferenceNames, NamesEachDifferenceBothWays) {
     EXPECT_EQ(NameDifferences({"log", "print", "msg"}, {"log", "msg", "gfx_gone"}, "x.md"),
               (std::vector<std::string>{"x.md lacks print", "x.md names gfx_gone, which the engine does not have"}));
@@ -190,6 +200,21 @@ TEST_F(ReferenceDocs, EveryMethodOfEveryScriptClassIsDocumented) {
     const std::string text = ReadTextFile(kDocs + "classes.md");
     ASSERT_FALSE(text.empty()) << "docs/classes.md is missing";
     const std::vector<std::string> lines = MethodDifferences(classes, MethodHeadings(text), "docs/classes.md");
+    EXPECT_TRUE(lines.empty()) << Lines(lines);
+}
+
+TEST_F(ReferenceDocs, EverySetupKeyOfEveryScriptClassIsDocumented) {
+    std::vector<RegisteredClass> classes;
+    for (const SetupKeyList* keys : ScriptClassSetupKeys()) {
+        RegisteredClass c = Construct(keys->className());
+        c.methods.clear();
+        for (const std::string_view key : keys->all()) c.methods.emplace(key);
+        classes.push_back(std::move(c));
+    }
+    ASSERT_FALSE(classes.empty());
+    const std::string text = ReadTextFile(kDocs + "classes.md");
+    ASSERT_FALSE(text.empty()) << "docs/classes.md is missing";
+    const std::vector<std::string> lines = MethodDifferences(classes, SetupKeyRows(text), "docs/classes.md", "setup key");
     EXPECT_TRUE(lines.empty()) << Lines(lines);
 }
 

@@ -41,6 +41,23 @@ std::set<std::string> TableKeys(const std::string& markdown) {
     return keys;
 }
 
+std::set<MethodName> SetupKeyRows(const std::string& markdown) {
+    static const std::regex owner(R"(^## (?:[^(]*\(([A-Za-z_][A-Za-z0-9_]*)\)|([A-Za-z_][A-Za-z0-9_]*))\s*$)");
+    static const std::regex row(R"(^\|\s*`([^`]+)`\s*\|)");
+    std::set<MethodName> keys;
+    std::istringstream lines(markdown);
+    std::string line, current;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A class's keys stand before its first method's heading.
+        if (line.starts_with("### ")) current.clear();
+        else if (line.starts_with("## ")) current = std::regex_match(line, match, owner) ? match[1].str() + match[2].str() : "";
+        else if (!current.empty() && std::regex_search(line, match, row)) keys.emplace(current, match[1]);
+    }
+    return keys;
+}
+
 std::string Section(const std::string& markdown, const std::string& heading) {
     const size_t level = heading.find_first_not_of('#');
     std::istringstream lines(markdown);
@@ -75,7 +92,7 @@ bool Documents(const std::set<MethodName>& documented, const RegisteredClass& c,
 }
 
 // Why a heading names a method the engine does not have under that owner, or "".
-std::string Refusal(const std::vector<RegisteredClass>& classes, const MethodName& heading) {
+std::string Refusal(const std::vector<RegisteredClass>& classes, const MethodName& heading, const std::string& member) {
     const auto& [owner, method] = heading;
     std::string lacking;
     bool held = false;
@@ -85,19 +102,20 @@ std::string Refusal(const std::vector<RegisteredClass>& classes, const MethodNam
         if (!c.methods.contains(method)) lacking += (lacking.empty() ? "" : ", ") + c.name;
     }
     if (!held) return "no class or base is called " + owner;
-    return lacking.empty() ? "" : "not a method of " + lacking;
+    return lacking.empty() ? "" : "not a " + member + " of " + lacking;
 }
 
 }  // namespace
 
 std::vector<std::string> MethodDifferences(const std::vector<RegisteredClass>& classes,
-                                           const std::set<MethodName>& documented, const std::string& file) {
+                                           const std::set<MethodName>& documented, const std::string& file,
+                                           const std::string& member) {
     std::vector<std::string> lines;
     for (const RegisteredClass& c : classes)
         for (const std::string& method : c.methods)
             if (!Documents(documented, c, method)) lines.push_back(file + " lacks " + c.name + ":" + method);
     for (const MethodName& heading : documented)
-        if (const std::string why = Refusal(classes, heading); !why.empty())
+        if (const std::string why = Refusal(classes, heading, member); !why.empty())
             lines.push_back(file + " names " + heading.first + ":" + heading.second + ", which the engine does not have (" +
                             why + ")");
     return lines;
