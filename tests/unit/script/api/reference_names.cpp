@@ -43,7 +43,8 @@ std::set<std::string> TableKeys(const std::string& markdown) {
 
 std::set<MethodName> SetupKeyRows(const std::string& markdown) {
     static const std::regex owner(R"(^## (?:[^(]*\(([A-Za-z_][A-Za-z0-9_]*)\)|([A-Za-z_][A-Za-z0-9_]*))\s*$)");
-    static const std::regex row(R"(^\|\s*`([^`]+)`\s*\|)");
+    // A key is a name alone: the callbacks' rows (`on_update(self, dt)`) are none.
+    static const std::regex row(R"(^\|\s*`([A-Za-z_][A-Za-z0-9_]*)`\s*\|)");
     std::set<MethodName> keys;
     std::istringstream lines(markdown);
     std::string line, current;
