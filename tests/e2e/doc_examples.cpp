@@ -1,6 +1,16 @@
 #include "doc_examples.h"
 
 #include <sstream>
+#include <string>
+
+std::string EndAfterFrames(int frames, const std::string& line) {
+    return "local example_update, frames = update, 0\n"
+           "function update(dt)\n"
+           "  example_update(dt)\n"
+           "  frames = frames + 1\n"
+           "  if frames == " + std::to_string(frames) + " then log('" + line + "') sys_exit() end\n"
+           "end\n";
+}
 
 std::vector<std::string> FencedBlocks(const std::string& markdown, std::string_view language) {
     std::vector<std::string> blocks;

@@ -6,3 +6,6 @@
 
 // The bodies of the blocks opened by "```" + language ("lua"; "" for a bare fence), in order.
 std::vector<std::string> FencedBlocks(const std::string& markdown, std::string_view language);
+// Lua run after an example: its `update` wrapped so that the game logs `line` and ends
+// after `frames` updates.
+std::string EndAfterFrames(int frames, const std::string& line);

@@ -37,18 +37,11 @@ end
 function update(dt) end
 function render() end
 )";
-const char* const kAfter = R"(
-local example_update, frames = update, 0
-function update(dt)
-  example_update(dt)
-  frames = frames + 1
-  if frames == 4 then log('example ran') sys_exit() end
-end
-)";
 
 std::string GameScript(const std::string& example) {
     const bool definesEntryPoints = StartsWith(example, "function ") || example.find("\nfunction ") != std::string::npos;
-    return kBefore + (definesEntryPoints ? example : "function render()\n" + example + "end\n") + kAfter;
+    return kBefore + (definesEntryPoints ? example : "function render()\n" + example + "end\n") +
+           EndAfterFrames(4, "example ran");
 }
 
 std::string Png(int width, int height, uint32_t (*colour)(int x, int y)) {

@@ -27,14 +27,8 @@ std::string GameScript(const std::string& block) {
 for _, name in ipairs({'boot', 'init', 'update', 'render'}) do
   if not rawget(_G, name) then _G[name] = function() end end
 end
-local example_update, frames = update, 0
-function update(dt)
-  example_update(dt)
-  frames = frames + 1
-  if frames == 30 then log('example done') sys_exit() end
-end
 )";
-    return script;
+    return script + EndAfterFrames(30, "example done");
 }
 
 TEST(ScriptApiExamples, EachRunsWithoutWarningOrError) {
