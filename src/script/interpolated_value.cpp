@@ -7,9 +7,7 @@
 #include <list>
 #include <utility>
 
-#include "core/config.h"
 #include "core/log.h"
-#include "core/log_context.h"
 #include "core/string_utils.h"
 #include "core/warned_once.h"
 
@@ -30,9 +28,8 @@ bool ReadKeyFrame(const std::string& token, float& time, float& value) {
 
 // set_x('abc') reads as 0 with no word, and a word in the wrong place goes unused.
 void WarnOfUnknownToken(const std::string& spec, const std::string& token) {
-    if (token.empty() || !g_config.dev_mode) return;
     static WarnedOnce warned;
-    if (warned.first(CurrentScriptPosition() + "\n" + token))
+    if (!token.empty() && warned.firstAtScriptLine(token))
         VELK_WARNING("Interpolated value \"%s\": \"%s\" is neither a key frame (time=value) nor an option before "
                      "the first key frame (loop, ping, cosine, accelerate, decelerate): it is ignored",
                      spec.c_str(), token.c_str());

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/config.h"
 #include "core/log.h"
-#include "core/log_context.h"
 #include "core/warned_once.h"
 #include "graphics/hex_color.h"
 #include "script/lua_error_context.h"
@@ -84,10 +82,8 @@ bool LuaArgBool(lua_State* L) {
 }
 
 void WarnOfIgnoredArgument(lua_State* L, int index, const char* expected) {
-    if (!g_config.dev_mode) return;
     static WarnedOnce warned;
-    const std::string position = CurrentScriptPosition();
-    if (!warned.first(position + "\n" + std::to_string(index))) return;
+    if (!warned.firstAtScriptLine(std::to_string(index))) return;
     const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
     VELK_WARNING("Argument %d is %s%s%s%s, not %s: it is ignored", index - 1, luaL_typename(L, index),
                  text ? " \"" : "", text ? text : "", text ? "\"" : "", expected);
@@ -95,9 +91,8 @@ void WarnOfIgnoredArgument(lua_State* L, int index, const char* expected) {
 
 void WarnOfExtraArguments(lua_State* L, int lastIndex) {
     const int given = lua_gettop(L);
-    if (given <= lastIndex || !g_config.dev_mode) return;
     static WarnedOnce warned;
-    if (warned.first(CurrentScriptPosition()))
+    if (given > lastIndex && warned.firstAtScriptLine(""))
         VELK_WARNING("%d arguments given where %d are read: the rest are ignored", given - 1, lastIndex - 1);
 }
 

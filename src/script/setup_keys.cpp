@@ -6,7 +6,6 @@
 
 #include "core/config.h"
 #include "core/log.h"
-#include "core/log_context.h"
 #include "core/warned_once.h"
 
 std::vector<std::string_view> SetupKeyList::all() const {
@@ -42,8 +41,7 @@ void WarnOfUnknownSetupKeys(lua_State* L, const SetupKeyList& keys, bool takesTe
 }
 
 void WarnOfIgnoredSetupValue(const char* key, const char* typeName, const char* expected) {
-    if (!g_config.dev_mode) return;
     static WarnedOnce warned;
-    if (warned.first(CurrentScriptPosition() + "\n" + key))
+    if (warned.firstAtScriptLine(key))
         VELK_WARNING("setup key \"%s\" is a %s, not %s: it is ignored", key, typeName, expected);
 }
